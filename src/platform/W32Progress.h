@@ -1,0 +1,38 @@
+#pragma once
+// The progress report of long operations: a title, two lines each with a bar, an event list
+// and a final status. The window program shows it as a dialog, pq47ctl prints it, tests record
+// it. Line and bar indexes are 0 or 1; other indexes are ignored.
+#include <QString>
+
+class CW32Progress {
+public:
+    virtual ~CW32Progress() = default;
+    virtual void SetTitle(const QString& text) = 0;
+    virtual void SetLine(int line, const QString& text) = 0;
+    // Range 0..n (0 taken as 1) at position 0, then a 250 ms pause.
+    virtual void SetRange(int bar, int n) = 0;
+    // Advances by one; waits waitMs afterwards when it is not negative.
+    virtual void Step(int bar, int waitMs = -1) = 0;
+    virtual void SetPos(int bar, int pos) = 0;
+    // Sets the bar to its upper limit, then a 500 ms pause.
+    virtual void Fill(int bar) = 0;
+    // Appends "» " + text to the event list.
+    virtual void AddEvent(const QString& text) = 0;
+    virtual void Show() = 0;
+    // Final status: the text's first line, red when failed. waitMs 0 waits for OK.
+    virtual void Finish(const QString& text, bool failed, int waitMs) = 0;
+};
+
+// Drops everything but keeps the pauses' absence: for work that reports to nobody.
+class CW32NullProgress : public CW32Progress {
+public:
+    void SetTitle(const QString&) override {}
+    void SetLine(int, const QString&) override {}
+    void SetRange(int, int) override {}
+    void Step(int, int) override {}
+    void SetPos(int, int) override {}
+    void Fill(int) override {}
+    void AddEvent(const QString&) override {}
+    void Show() override {}
+    void Finish(const QString&, bool, int) override {}
+};

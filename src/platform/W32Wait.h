@@ -1,0 +1,33 @@
+#pragma once
+// Waiting while the event loop runs: sleeps in a nested event loop until the time is up, the
+// waiter is woken (data arrived) or the application is asked to quit. Nothing spins.
+#include <QtGlobal>
+
+// Milliseconds on a monotonic clock; all time limits are measured on it.
+qint64 W32Millis();
+
+// Waits ms milliseconds while events are handled; a negative count only handles what is
+// pending. False when the application is quitting.
+bool W32Wait(int ms);
+
+// Marks the application as quitting: every wait in progress and to come returns false.
+void W32RequestQuit();
+bool W32QuitRequested();
+// Clears the quit mark (tests, and a window program that declined to quit).
+void W32ClearQuit();
+
+// A wait that a data source can cut short: Wake() from a signal handler ends the current wait.
+class CW32Waiter {
+public:
+    CW32Waiter();
+    ~CW32Waiter();
+    CW32Waiter(const CW32Waiter&) = delete;
+    CW32Waiter& operator=(const CW32Waiter&) = delete;
+    // Waits up to ms; true when woken, false on time-out or quit.
+    bool Wait(int ms);
+    void Wake();
+
+private:
+    struct Impl;
+    Impl* m_pImpl;
+};

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds with warnings as errors and runs every test.
+#   ./test.sh              the normal build, in build-test/
+#   ./test.sh --sanitize   the tests under address and undefined-behaviour sanitizers, in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/deps.sh
+dir=build-test
+flags=(-DPQ47_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-asan
+  flags=(-DPQ47_WERROR=ON -DPQ47_SANITIZE=ON -DPQ47_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+fi
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir"
+export QT_QPA_PLATFORM=offscreen
+cd "$dir" && ctest --output-on-failure -j2
