@@ -1,0 +1,163 @@
+#include "db/W32Database.h"
+
+#include "platform/W32Trace.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+QAtomicInt g_nextConnection;
+
+// The one place that maps a connection string's driver to a Qt SQL driver.
+QString QtDriverFor(const QString& driver) {
+    if (driver.compare(QLatin1String("SQLite3"), Qt::CaseInsensitive) == 0 ||
+        driver.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("QSQLITE");
+    return QStringLiteral("QODBC");
+}
+
+QString Part(const QString& connection, const QString& key) {
+    const QRegularExpression re(QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*(\\{[^}]*\\}|[^;]*)")
+                                    .arg(QRegularExpression::escape(key)),
+                                QRegularExpression::CaseInsensitiveOption);
+    QString value = re.match(connection).captured(1).trimmed();
+    if (value.startsWith('{') && value.endsWith('}')) value = value.mid(1, value.size() - 2);
+    return value;
+}
+} // namespace
+
+CW32Database::CW32Database(int maxValueLength)
+    : m_nMaxValueLength(maxValueLength),
+      m_strConnection(QStringLiteral("pq47-%1").arg(g_nextConnection.fetchAndAddRelaxed(1))) {}
+
+CW32Database::~CW32Database() {
+    Disconnect();
+    QSqlDatabase::removeDatabase(m_strConnection);
+}
+
+QSqlDatabase CW32Database::Db() const {
+    return QSqlDatabase::database(m_strConnection, false);
+}
+
+bool CW32Database::IsSqlite() const {
+    return m_strDriver == QLatin1String("QSQLITE");
+}
+
+void CW32Database::TraceError(const QString& what, const QString& error) {
+    W32Trace(lcDb, "CW32Database: %s (%s)\n", qPrintable(what), qPrintable(error));
+}
+
+QString CW32Database::QuoteName(const QString& name) {
+    QString quoted = name;
+    quoted.replace('"', QStringLiteral("\"\""));
+    return '"' + quoted + '"';
+}
+
+QString CW32Database::FormatValue(const CW32DatabaseField& field, const QString& value) {
+    if (field.m_strType == QLatin1String("VARCHAR") || field.m_strType == QLatin1String("LONGCHAR"))
+        return value;
+    return value.isEmpty() ? QStringLiteral("0") : value;
+}
+
+bool CW32Database::ConnectFile(bool writable, const QString& path) {
+    return Connect(writable, QString::fromLatin1(kW32SqliteConnect).arg(path));
+}
+
+bool CW32Database::Connect(bool writable, const QString& connectionString) {
+    Disconnect();
+    const QString path = Part(connectionString, QStringLiteral("DBQ"));
+    m_strDriver = QtDriverFor(Part(connectionString, QStringLiteral("DRIVER")));
+    QSqlDatabase db = QSqlDatabase::contains(m_strConnection)
+                          ? QSqlDatabase::database(m_strConnection, false)
+                          : QSqlDatabase::addDatabase(m_strDriver, m_strConnection);
+    if (db.driverName() != m_strDriver) {
+        QSqlDatabase::removeDatabase(m_strConnection);
+        db = QSqlDatabase::addDatabase(m_strDriver, m_strConnection);
+    }
+    if (IsSqlite()) {
+        // The driver would create a missing file; a connection never does.
+        if (!QFileInfo(path).isFile()) return false;
+        db.setDatabaseName(path);
+        db.setConnectOptions(
+            writable ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")
+                     : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db.setDatabaseName(connectionString);
+        db.setConnectOptions(writable ? QString()
+                                      : QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
+    }
+    if (!db.open()) {
+        TraceError(QStringLiteral("Connect"), db.lastError().text());
+        return false;
+    }
+    // Opening is lazy: make sure the file really is a database.
+    QSqlQuery probe(db);
+    if (IsSqlite() && !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        TraceError(QStringLiteral("Connect"), probe.lastError().text());
+        probe.finish();
+        db.close();
+        return false;
+    }
+    m_bConnected = true;
+    m_bWritable = writable;
+    W32Trace(lcDb, "CW32Database::Connect() -> %s\n", qPrintable(connectionString));
+    return true;
+}
+
+void CW32Database::Disconnect() {
+    if (QSqlDatabase::contains(m_strConnection)) Db().close();
+    m_bConnected = false;
+    m_bWritable = false;
+}
+
+bool CW32Database::QueryAction(const QString& sql, const QVariantList& values) {
+    W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(sql));
+    if (!m_bConnected) return false;
+    QSqlQuery query(Db());
+    if (!query.prepare(sql)) {
+        TraceError(sql, query.lastError().text());
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        TraceError(sql, query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
+                             const QVariantList& values) {
+    rows.clear();
+    W32Trace(lcDb, "CW32Database::QueryData (\"%s\")\n", qPrintable(sql));
+    if (!m_bConnected) return false;
+    if (IsSqlite()) return QueryDataNative(rows, sql, values);
+    QSqlQuery query(Db());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        TraceError(sql, query.lastError().text());
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        TraceError(sql, query.lastError().text());
+        return false;
+    }
+    const int columns = query.record().count();
+    while (query.next()) {
+        CW32DatabaseRecord::Builder builder(columns);
+        for (int i = 0; i < columns; ++i) {
+            const QByteArray utf8 = query.value(i).toString().left(m_nMaxValueLength - 1).toUtf8();
+            builder.Append(utf8.constData(), utf8.size());
+        }
+        rows.push_back(builder.Take());
+    }
+    return true;
+}

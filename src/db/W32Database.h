@@ -1,0 +1,66 @@
+#pragma once
+// A small table store: connects by a connection string "DRIVER={...};DBQ=path;", reads whole
+// tables into memory as text and writes their changes back. Connections are short-lived.
+#include "db/W32DatabaseTable.h"
+
+#include <QSqlDatabase>
+#include <QVariantList>
+#include <functional>
+#include <vector>
+
+// The embedded default: an SQLite file.
+inline constexpr const char* kW32SqliteConnect = "DRIVER={SQLite3};DBQ=%1;";
+
+class CW32Database {
+public:
+    using Progress = std::function<void(int value, bool isRange)>;
+
+    explicit CW32Database(int maxValueLength = 30000);
+    virtual ~CW32Database();
+    CW32Database(const CW32Database&) = delete;
+    CW32Database& operator=(const CW32Database&) = delete;
+
+    bool Connect(bool writable, const QString& connectionString);
+    // Connects to an SQLite file by path.
+    bool ConnectFile(bool writable, const QString& path);
+    void Disconnect();
+    bool IsConnected() const { return m_bConnected; }
+    bool IsWritable() const { return m_bConnected && m_bWritable; }
+
+    // One statement without rows; values are bound to its '?' placeholders.
+    bool QueryAction(const QString& sql, const QVariantList& values = {});
+    // One query; its rows replace `rows` (values only, marks clear).
+    bool QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
+                   const QVariantList& values = {});
+
+    bool ReadFields(const QString& table, QList<CW32DatabaseField>& fields);
+    bool ReadTable(CW32DatabaseTable& table);
+    bool SaveTable(CW32DatabaseTable& table);
+    int GetNextUID(const QString& table);
+    bool ReserveUID(const QString& table, int uid);
+    bool MergeTableData(CW32DatabaseTable& destination, const CW32DatabaseTable& source,
+                        bool strict, const Progress& progress = {});
+
+    static QString QuoteName(const QString& name);
+    // The value as it is written for a field of this type (text kept, empty numbers as "0").
+    static QString FormatValue(const CW32DatabaseField& field, const QString& value);
+
+protected:
+    QSqlDatabase Db() const;
+
+private:
+    bool IsSqlite() const;
+    bool QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
+                         const QVariantList& values);
+    bool ReadCounter(const QString& table, QString& counter);
+    bool SwapCounter(const QString& table, const QString& from, int to);
+    bool WriteRecord(CW32DatabaseTable& table, const CW32DatabaseRecord& record);
+    bool DeleteStored(CW32DatabaseTable& table, const CW32DatabaseRecord& record);
+    static void TraceError(const QString& what, const QString& error);
+
+    int m_nMaxValueLength;
+    QString m_strConnection; // Qt connection name, unique per object
+    bool m_bConnected = false;
+    bool m_bWritable = false;
+    QString m_strDriver;
+};

@@ -1,0 +1,65 @@
+// Reading rows straight from the SQLite handle under the Qt connection: the values arrive as
+// UTF-8 and go into the record blocks without a detour through QVariant and UTF-16.
+#include "db/W32Database.h"
+
+#include "platform/W32Trace.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace {
+sqlite3* Handle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool Bind(sqlite3_stmt* statement, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray utf8 = values[i].toString().toUtf8();
+        if (sqlite3_bind_text(statement, i + 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT) !=
+            SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CW32Database::QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
+                                   const QVariantList& values) {
+    sqlite3* db = Handle(Db());
+    if (!db) return false;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &statement, nullptr) != SQLITE_OK ||
+        !Bind(statement, values)) {
+        TraceError(sql, QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_finalize(statement);
+        return false;
+    }
+    const int columns = sqlite3_column_count(statement);
+    const int limit = m_nMaxValueLength - 1;
+    int status;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+        CW32DatabaseRecord::Builder builder(columns);
+        for (int i = 0; i < columns; ++i) {
+            const char* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            const int length = sqlite3_column_bytes(statement, i);
+            if (length <= limit) {
+                builder.Append(value, length);
+            } else { // cut long values at a character boundary
+                const QByteArray cut = QString::fromUtf8(value, length).left(limit).toUtf8();
+                builder.Append(cut.constData(), cut.size());
+            }
+        }
+        rows.push_back(builder.Take());
+    }
+    // A read cut short by an error is a failure: a partial table must never be taken as whole.
+    const bool complete = status == SQLITE_DONE;
+    if (!complete) {
+        TraceError(sql, QString::fromUtf8(sqlite3_errmsg(db)));
+        rows.clear();
+    }
+    sqlite3_finalize(statement);
+    return complete;
+}

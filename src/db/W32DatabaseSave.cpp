@@ -1,0 +1,109 @@
+#include "db/W32Database.h"
+
+#include "platform/W32Prompt.h"
+#include "platform/W32Trace.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+QString Placeholders(int count) {
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// The assignment list as the person at the screen reads it when an update fails.
+QString AssignmentText(const CW32DatabaseTable& table, const CW32DatabaseRecord& record) {
+    QStringList parts;
+    for (int i = 1; i < table.GetFieldCount(); ++i) {
+        QString value = CW32Database::FormatValue(table.m_fields[i], record.GetValue(i));
+        const QString& type = table.m_fields[i].m_strType;
+        if (type == QLatin1String("VARCHAR") || type == QLatin1String("LONGCHAR"))
+            value = '\'' + QString(value).replace('\'', QStringLiteral("''")) + '\'';
+        parts << QStringLiteral("\"%1\"=%2").arg(table.m_fields[i].m_strName, value);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Cached prepared statements of one save, so ten thousand rows parse each statement once.
+struct Statements {
+    explicit Statements(const QSqlDatabase& db) : insert(db), update(db), remove(db) {}
+    QSqlQuery insert, update, remove;
+};
+
+bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+    if (query.lastQuery() != sql && !query.prepare(sql)) {
+        W32Trace(lcDb, "CW32Database: %s (%s)\n", qPrintable(sql),
+                 qPrintable(query.lastError().text()));
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec()) {
+        W32Trace(lcDb, "CW32Database: %s (%s)\n", qPrintable(sql),
+                 qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+// Writes every mark of the table in one transaction. On failure the transaction is rolled
+// back and every mark stays as it was, so the next save writes everything again.
+bool CW32Database::SaveTable(CW32DatabaseTable& table) {
+    if (!table.m_bChanged) return true;
+    if (!IsWritable() || table.GetFieldCount() == 0) return false;
+    QSqlDatabase db = Db();
+    if (!db.transaction()) {
+        TraceError(QStringLiteral("SaveTable"), db.lastError().text());
+        return false;
+    }
+    const QString name = QuoteName(table.m_strName);
+    const QString key = QuoteName(table.m_fields[0].m_strName);
+    QStringList columns, assignments;
+    for (const CW32DatabaseField& field : table.m_fields)
+        columns << QuoteName(field.m_strName);
+    for (int i = 1; i < table.GetFieldCount(); ++i)
+        assignments << columns[i] + QStringLiteral("=?");
+    const QString insertSql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(name, columns.join(QStringLiteral(", ")), Placeholders(table.GetFieldCount()));
+    const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                  .arg(name, assignments.join(QStringLiteral(", ")), key);
+    const QString deleteSql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(name, key);
+    W32Trace(lcDb, "CW32Database::SaveTable (\"%s\")\n", qPrintable(table.m_strName));
+
+    Statements statements(db);
+    bool ok = true;
+    for (const CW32DatabaseRecord& record : table.m_records) {
+        if (!record.m_bChanged) continue;
+        QVariantList values;
+        for (int i = 0; i < table.GetFieldCount(); ++i)
+            values << FormatValue(table.m_fields[i], record.GetValue(i));
+        if (record.m_bNew) {
+            ok = Run(statements.insert, insertSql, values);
+        } else {
+            values.append(values.takeFirst()); // the key goes last, into WHERE
+            ok = Run(statements.update, updateSql, values);
+            if (!ok) W32Message(AssignmentText(table, record), W32Icon::Warning);
+        }
+        if (!ok) break;
+    }
+    for (auto it = table.m_deleted.begin(); ok && it != table.m_deleted.end(); ++it)
+        ok = Run(statements.remove, deleteSql, {FormatValue(table.m_fields[0], it->GetValue(0))});
+    statements.insert.finish();
+    statements.update.finish();
+    statements.remove.finish();
+    if (!ok || !db.commit()) {
+        TraceError(QStringLiteral("SaveTable"), db.lastError().text());
+        db.rollback();
+        return false;
+    }
+    for (CW32DatabaseRecord& record : table.m_records)
+        record.m_bNew = record.m_bChanged = false;
+    table.m_deleted.clear();
+    table.m_bChanged = false;
+    return true;
+}

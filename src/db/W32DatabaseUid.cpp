@@ -1,0 +1,54 @@
+// Record identifiers from the counter table "Pages". Allocation is a compare-and-swap on the
+// counter row, so two processes sharing the file never receive the same identifier.
+#include "db/W32Database.h"
+
+#include "platform/W32Trace.h"
+
+#include <QSqlQuery>
+
+namespace {
+constexpr int kSwapAttempts = 100;
+}
+
+bool CW32Database::ReadCounter(const QString& table, QString& counter) {
+    std::vector<CW32DatabaseRecord> rows;
+    if (!QueryData(rows, QStringLiteral("SELECT NextUID FROM Pages WHERE \"Table\"=?"), {table}) ||
+        rows.size() != 1 || rows[0].GetCount() != 1)
+        return false;
+    counter = rows[0].GetValue(0);
+    return true;
+}
+
+// Sets the counter to `to` only if it still reads `from`; false when another writer came first.
+bool CW32Database::SwapCounter(const QString& table, const QString& from, int to) {
+    QSqlQuery query(Db());
+    query.prepare(QStringLiteral("UPDATE Pages SET NextUID=? WHERE \"Table\"=? AND NextUID=?"));
+    query.addBindValue(QString::number(to));
+    query.addBindValue(table);
+    query.addBindValue(from);
+    W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(query.lastQuery()));
+    return query.exec() && query.numRowsAffected() == 1;
+}
+
+int CW32Database::GetNextUID(const QString& table) {
+    if (!IsWritable()) return 0;
+    for (int attempt = 0; attempt < kSwapAttempts; ++attempt) {
+        QString counter;
+        if (!ReadCounter(table, counter)) return 0;
+        const int uid = W32ToInt(counter);
+        if (uid <= 0) return 0;
+        if (SwapCounter(table, counter, uid + 1)) return uid;
+    }
+    return 0;
+}
+
+bool CW32Database::ReserveUID(const QString& table, int uid) {
+    if (!IsWritable()) return false;
+    for (int attempt = 0; attempt < kSwapAttempts; ++attempt) {
+        QString counter;
+        if (!ReadCounter(table, counter)) return false;
+        if (uid < W32ToInt(counter)) return true;
+        if (SwapCounter(table, counter, uid + 1)) return true;
+    }
+    return false;
+}
