@@ -2,6 +2,8 @@
 // The progress report of long operations: a title, two lines each with a bar, an event list
 // and a final status. The window program shows it as a dialog, pq47ctl prints it, tests record
 // it. Line and bar indexes are 0 or 1; other indexes are ignored.
+#include "platform/W32Wait.h"
+
 #include <QString>
 
 class CW32Progress {
@@ -21,9 +23,11 @@ public:
     virtual void Show() = 0;
     // Final status: the text's first line, red when failed. waitMs 0 waits for OK.
     virtual void Finish(const QString& text, bool failed, int waitMs) = 0;
+    // A pause for the eye between steps.
+    virtual void Pause(int ms) { W32Wait(ms); }
 };
 
-// Drops everything but keeps the pauses' absence: for work that reports to nobody.
+// Reports to nobody and never pauses.
 class CW32NullProgress : public CW32Progress {
 public:
     void SetTitle(const QString&) override {}
@@ -35,4 +39,5 @@ public:
     void AddEvent(const QString&) override {}
     void Show() override {}
     void Finish(const QString&, bool, int) override {}
+    void Pause(int) override {}
 };

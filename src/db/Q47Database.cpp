@@ -1,0 +1,124 @@
+#include "db/Q47Database.h"
+
+#include "platform/AppValues.h"
+#include "platform/W32Prompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+struct Catalogue {
+    const char* name;
+    uint16_t reference;
+    const char* nameField;
+};
+
+constexpr Catalogue kCatalogue[TBL_COUNT] = {
+    {"Results", 0, ""},
+    {"Users", Q47Code('U', 'U'), "ID"},
+    {"WorkList", 0, "SampleID"},
+    {"Locations", Q47Code('L', 'U'), "Name"},
+    {"TestPlans", 0, "Name"},
+    {"Sites", Q47Code('S', 'U'), "Name"},
+    {"Protocols", Q47Code('P', 'U'), "Name"},
+    {"Assays", Q47Code('A', 'U'), "Name"},
+    {"Units", 0, "Site"},
+    {"Filters", 0, "Name"},
+    {"Settings", 0, ""},
+};
+} // namespace
+
+// Opens a connection for the length of one read or save, unless a suitable one is open.
+class CQ47Database::Scope {
+public:
+    Scope(CQ47Database& db, bool writable) : m_db(db) {
+        if (!db.IsConnected() || (writable && !db.IsWritable())) {
+            m_bMade = true;
+            m_bOk = db.ConnectFile(writable, db.DatabasePath());
+        }
+    }
+    ~Scope() {
+        if (m_bMade) m_db.Disconnect();
+    }
+    bool Ok() const { return m_bOk; }
+
+private:
+    CQ47Database& m_db;
+    bool m_bMade = false;
+    bool m_bOk = true;
+};
+
+CQ47Database::CQ47Database() {
+    CreateTables();
+}
+
+CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress)
+    : m_strDataDir(dataDir), m_pProgress(progress) {
+    if (!m_strDataDir.isEmpty() && !m_strDataDir.endsWith('/')) m_strDataDir += '/';
+    CreateTables();
+    Open();
+}
+
+CQ47Database::~CQ47Database() = default;
+
+void CQ47Database::CreateTables() {
+    for (int i = 0; i < TBL_COUNT; ++i)
+        m_tables[i] = std::make_unique<CQ47DatabaseTable>(
+            kCatalogue[i].name, kCatalogue[i].reference, kCatalogue[i].nameField);
+}
+
+QString CQ47Database::TableName(Q47Table table) {
+    return kCatalogue[table].name;
+}
+
+CQ47DatabaseTable* CQ47Database::Table(const QString& name) {
+    for (auto& table : m_tables)
+        if (table->m_strName == name) return table.get();
+    return nullptr;
+}
+
+int CQ47Database::ReadSetting(const QString& field) const {
+    const CQ47DatabaseTable& settings = Table(TBL_SETTINGS);
+    return settings.GetRecordCount() > 0 ? settings.GetNumber(0, field) : 0;
+}
+
+bool CQ47Database::ReReadTable(CQ47DatabaseTable& table) {
+    Scope scope(*this, false);
+    const bool ok = scope.Ok() && ReadTable(table);
+    table.Prepare(CW32Prompt::Current().IsKeyDown(W32Key::Ctrl));
+    return ok;
+}
+
+bool CQ47Database::SaveTable(CQ47DatabaseTable& table) {
+    if (!table.m_bChanged) return true;
+    Scope scope(*this, true);
+    return scope.Ok() && CW32Database::SaveTable(table);
+}
+
+bool CQ47Database::SaveAll() {
+    bool changed = false;
+    for (auto& table : m_tables)
+        changed = changed || table->m_bChanged;
+    if (!changed) return true;
+    Scope scope(*this, true);
+    if (!scope.Ok()) return false;
+    for (auto& table : m_tables)
+        if (!CW32Database::SaveTable(*table)) return false;
+    return true;
+}
+
+int CQ47Database::AddRecord(CQ47DatabaseTable& table, int source) {
+    const int position = table.AddRecord(true);
+    if (source >= 0 && source < table.GetRecordCount() - 1)
+        for (int f = 0; f < table.GetFieldCount(); ++f)
+            table.SetValue(position, f, table.GetValue(source, f));
+    table.SetValue(position, QStringLiteral("UID"), NewUID(table));
+    return position;
+}
+
+QString CQ47Database::NewUID(CQ47DatabaseTable& table) {
+    Scope scope(*this, true);
+    const int uid = scope.Ok() ? GetNextUID(table.m_strName) : 0;
+    return uid > 0 ? QString::number(uid) : QString();
+}
