@@ -1,0 +1,76 @@
+#include "app/CtlCommand.h"
+
+#include "app/Startup.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <cstdio>
+
+namespace {
+QList<CtlCommand>& Registry() {
+    static QList<CtlCommand> commands;
+    return commands;
+}
+} // namespace
+
+bool CtlRegister(const CtlCommand& command) {
+    Registry().append(command);
+    return true;
+}
+
+const QList<CtlCommand>& CtlCommands() {
+    return Registry();
+}
+
+void CtlOut(const QString& text) {
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+void CtlErr(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+QString CtlUsage() {
+    QString text = QStringLiteral("usage: pq47ctl [--data-dir DIR] COMMAND [ARGS]\n\ncommands:\n");
+    for (const CtlCommand& command : Registry())
+        text += QStringLiteral("  %1 %2\n      %3\n")
+                    .arg(QLatin1String(command.name), QLatin1String(command.usage),
+                         QLatin1String(command.summary));
+    text += QStringLiteral("\nExit status: 0 done, 1 failed, 2 could not start, 64 usage error.");
+    return text;
+}
+
+int CtlMain(const QStringList& args) {
+    QStringList rest = args.mid(1);
+    QString dataDir;
+    while (!rest.isEmpty() && rest.first().startsWith(QLatin1String("--"))) {
+        const QString option = rest.takeFirst();
+        if (option == QLatin1String("--help")) {
+            CtlOut(CtlUsage());
+            return CTL_OK;
+        }
+        if (option == QLatin1String("--data-dir") && !rest.isEmpty()) {
+            dataDir = rest.takeFirst();
+        } else {
+            CtlErr(QStringLiteral("pq47ctl: unknown option %1\n\n").arg(option) + CtlUsage());
+            return CTL_USAGE;
+        }
+    }
+    if (rest.isEmpty()) {
+        CtlErr(CtlUsage());
+        return CTL_USAGE;
+    }
+    const QString name = rest.takeFirst();
+    for (const CtlCommand& command : Registry()) {
+        if (name != QLatin1String(command.name)) continue;
+        if (command.name != QLatin1String("dbmerge"))
+            EstablishApp(QCoreApplication::applicationDirPath(), false, dataDir);
+        CtlContext context;
+        context.m_strDataDir = dataDir;
+        return command.run(rest, context);
+    }
+    CtlErr(QStringLiteral("pq47ctl: unknown command %1\n\n").arg(name) + CtlUsage());
+    return CTL_USAGE;
+}
