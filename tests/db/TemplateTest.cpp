@@ -1,11 +1,14 @@
 // The shape of the built template database that the database layer and the pages rely on.
 #include "common/TempDir.h"
 
+#include <algorithm>
+
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -221,6 +224,12 @@ protected:
             columns << SColumn{row[0], row[1]};
         return columns;
     }
+    QStringList ColumnValues(const QString& table, const QString& column) const {
+        QStringList values;
+        for (const QStringList& row : Rows(QString("SELECT \"%1\" FROM %2").arg(column, table)))
+            values << row[0];
+        return values;
+    }
     QString Remarks(const QString& table, const QString& column) const {
         return m_remarks.value(table + "." + column);
     }
@@ -286,8 +295,9 @@ TEST_F(TemplateTest, EveryColumnHasMetadataThatDecodes) {
             EXPECT_FALSE(remarks.m_strTitle.isEmpty());
             EXPECT_TRUE(QStringList({"", "C", "R", "*"}).contains(remarks.m_strAlign));
             EXPECT_TRUE(kCodes.contains(remarks.m_strCode)) << remarks.m_strCode.toStdString();
-            if (remarks.m_bAt && !remarks.m_strCode2.isEmpty())
+            if (remarks.m_bAt && !remarks.m_strCode2.isEmpty()) {
                 EXPECT_TRUE(kReferenced.contains(remarks.m_strCode2));
+            }
             for (int i = 0; i < 4; i++) {
                 double value = 0;
                 EXPECT_TRUE(remarks.Limit(i, value)) << remarks.m_limits[i].toStdString();
@@ -305,12 +315,11 @@ TEST_F(TemplateTest, NamedFieldsExistWithTheirTypeCodes) {
         const QList<SColumn> columns = Columns(field.table);
         EXPECT_TRUE(std::any_of(columns.begin(), columns.end(),
                                 [&](const SColumn& c) { return c.m_strName == field.field; }));
-        if (*field.code)
-            EXPECT_EQ(SRemarks(Remarks(field.table, field.field)).m_strCode +
-                          (QString(field.code).contains('@')
-                               ? "@" + SRemarks(Remarks(field.table, field.field)).m_strCode2
-                               : QString()),
+        if (*field.code) {
+            const SRemarks remarks(Remarks(field.table, field.field));
+            EXPECT_EQ(remarks.m_strCode + (remarks.m_bAt ? "@" + remarks.m_strCode2 : QString()),
                       field.code);
+        }
     }
 }
 
@@ -328,13 +337,7 @@ TEST_F(TemplateTest, BuiltInRowsAreValid) {
         for (const SColumn& column : Columns(table)) {
             SCOPED_TRACE((table + "." + column.m_strName).toStdString());
             const SRemarks remarks(Remarks(table, column.m_strName));
-            const QStringList values = [&] {
-                QStringList list;
-                for (const QStringList& row :
-                     Rows(QString("SELECT \"%1\" FROM %2").arg(column.m_strName, table)))
-                    list << row[0];
-                return list;
-            }();
+            const QStringList values = ColumnValues(table, column.m_strName);
             double maxLength = 0;
             if ((remarks.m_strCode == "S" || remarks.m_strCode == "SL") &&
                 remarks.Limit(1, maxLength) && maxLength > 0) {
@@ -343,13 +346,11 @@ TEST_F(TemplateTest, BuiltInRowsAreValid) {
             }
             if (kReferenced.contains(remarks.m_strCode)) {
                 const QString target = kReferenced[remarks.m_strCode];
+                const QString count = QString("SELECT COUNT(*) FROM %1 WHERE UID = ?").arg(target);
                 for (const QString& value : values) {
-                    if (value.toInt() != 0)
-                        EXPECT_EQ(
-                            Value(QString("SELECT COUNT(*) FROM %1 WHERE UID = ?").arg(target),
-                                  {value.toInt()}),
-                            "1")
-                            << "dangling " << value.toStdString();
+                    if (value.toInt() != 0) {
+                        EXPECT_EQ(Value(count, {value.toInt()}), "1") << value.toStdString();
+                    }
                 }
             }
         }
@@ -366,7 +367,9 @@ TEST_F(TemplateTest, BuiltInRowsAreValid) {
         ASSERT_EQ(bands.size() % 4, 0) << row[0].toStdString();
         ASSERT_GE(bands.size(), 8);
         for (int i = 0; i < bands.size(); i += 4) {
-            if (i > 0) EXPECT_GT(bands[i].toDouble(), bands[i - 4].toDouble());
+            if (i > 0) {
+                EXPECT_GT(bands[i].toDouble(), bands[i - 4].toDouble());
+            }
             EXPECT_TRUE(bands[i + 1].size() >= 1 && bands[i + 1].size() <= 12);
             EXPECT_TRUE(kColours.contains(bands[i + 2])) << bands[i + 2].toStdString();
             EXPECT_TRUE(kStatuses.contains(bands[i + 3])) << bands[i + 3].toStdString();
