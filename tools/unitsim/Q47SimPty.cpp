@@ -1,0 +1,164 @@
+#include "Q47SimPty.h"
+
+#include "Q47SimDevice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kQuietMs = 1000;
+}
+
+CQ47SimPty::CQ47SimPty(CQ47SimDevice* pDevice, int nPaceBaud)
+    : m_pDevice(pDevice), m_nPaceBaud(nPaceBaud) {
+    m_quietTimer.setSingleShot(true);
+    m_quietTimer.setInterval(kQuietMs);
+    connect(&m_quietTimer, &QTimer::timeout, this, [this] {
+        const int nBefore = m_parser.Rejected();
+        m_parser.DropPartial();
+        m_pDevice->CountRejected(m_parser.Rejected() - nBefore);
+    });
+    m_pumpTimer.setSingleShot(true);
+    m_pumpTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pumpTimer, &QTimer::timeout, this, &CQ47SimPty::Pump);
+    m_clock.start();
+}
+
+CQ47SimPty::~CQ47SimPty() {
+    Close();
+}
+
+QString CQ47SimPty::LinkName(const QString& strBridge) {
+    QString strName = strBridge;
+    return strName.replace('/', QLatin1String("%2F"));
+}
+
+bool CQ47SimPty::Open(const QString& strUsbDir, const QString& strBridge, QString* pstrError) {
+    m_fdMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fdMaster < 0 || grantpt(m_fdMaster) != 0 || unlockpt(m_fdMaster) != 0) {
+        *pstrError = QStringLiteral("cannot create a pseudo-terminal: %1").arg(strerror(errno));
+        return false;
+    }
+    m_strSlave = QString::fromLocal8Bit(ptsname(m_fdMaster));
+    m_fdSlave = ::open(ptsname(m_fdMaster), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fdSlave < 0) {
+        *pstrError = QStringLiteral("cannot open %1: %2").arg(m_strSlave, strerror(errno));
+        return false;
+    }
+    termios tio{};
+    tcgetattr(m_fdSlave, &tio);
+    cfmakeraw(&tio);
+    cfsetspeed(&tio, B38400);
+    tcsetattr(m_fdSlave, TCSANOW, &tio);
+
+    m_pReadNotifier = new QSocketNotifier(m_fdMaster, QSocketNotifier::Read, this);
+    connect(m_pReadNotifier, &QSocketNotifier::activated, this, &CQ47SimPty::OnReadable);
+    m_pWriteNotifier = new QSocketNotifier(m_fdMaster, QSocketNotifier::Write, this);
+    m_pWriteNotifier->setEnabled(false);
+    connect(m_pWriteNotifier, &QSocketNotifier::activated, this, [this] {
+        m_pWriteNotifier->setEnabled(false);
+        Pump();
+    });
+    return Publish(strUsbDir, strBridge, pstrError);
+}
+
+bool CQ47SimPty::Publish(const QString& strUsbDir, const QString& strBridge, QString* pstrError) {
+    if (!QDir().mkpath(strUsbDir)) {
+        *pstrError = QStringLiteral("cannot create %1").arg(strUsbDir);
+        return false;
+    }
+    const QString strLink = QDir(strUsbDir).filePath(LinkName(strBridge));
+    const QFileInfo existing(strLink);
+    if (existing.isSymLink()) {
+        QFile::remove(strLink); // left behind by a Unit that is gone
+    } else if (existing.exists()) {
+        *pstrError = QStringLiteral("%1 exists and is not a link").arg(strLink);
+        return false;
+    }
+    if (::symlink(m_strSlave.toLocal8Bit().constData(), strLink.toLocal8Bit().constData()) != 0) {
+        *pstrError = QStringLiteral("cannot link %1: %2").arg(strLink, strerror(errno));
+        return false;
+    }
+    m_strLink = strLink;
+    return true;
+}
+
+void CQ47SimPty::Close() {
+    if (!m_strLink.isEmpty() && QFileInfo(m_strLink).symLinkTarget() == m_strSlave)
+        QFile::remove(m_strLink);
+    m_strLink.clear();
+    delete m_pReadNotifier;
+    m_pReadNotifier = nullptr;
+    delete m_pWriteNotifier;
+    m_pWriteNotifier = nullptr;
+    m_pumpTimer.stop();
+    m_quietTimer.stop();
+    if (m_fdSlave >= 0) ::close(m_fdSlave);
+    if (m_fdMaster >= 0) ::close(m_fdMaster);
+    m_fdSlave = m_fdMaster = -1;
+}
+
+void CQ47SimPty::OnReadable() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fdMaster, buffer, sizeof buffer);
+        if (n <= 0) break;
+        m_parser.Feed(QByteArray(buffer, static_cast<int>(n)));
+    }
+    const int nBefore = m_parser.Rejected();
+    while (auto frame = m_parser.Next()) {
+        const SQ47SimOutcome outcome = m_pDevice->Exchange(*frame, QStringLiteral("usb"), -1);
+        if (outcome.m_bAnswer && !outcome.m_bytes.isEmpty())
+            m_output.push_back({outcome.m_bytes, NowUs() + outcome.m_nDelayMs * 1000LL});
+    }
+    m_pDevice->CountRejected(m_parser.Rejected() - nBefore);
+    if (m_parser.HasPartial())
+        m_quietTimer.start();
+    else
+        m_quietTimer.stop();
+    Pump();
+}
+
+void CQ47SimPty::Arm(qint64 llAtUs) {
+    const qint64 llWaitMs = qMax<qint64>(1, (llAtUs - NowUs() + 999) / 1000);
+    m_pumpTimer.start(static_cast<int>(llWaitMs));
+}
+
+void CQ47SimPty::Pump() {
+    // A byte on the wire is a start bit, eight data bits and a stop bit.
+    const double dByteUs = m_nPaceBaud > 0 ? 10.0e6 / m_nPaceBaud : 0.0;
+    while (!m_output.empty() && m_fdMaster >= 0) {
+        SOutput& out = m_output.front();
+        const qint64 llNow = NowUs();
+        if (llNow < out.m_llNotBeforeUs) return Arm(out.m_llNotBeforeUs);
+        int nDue = static_cast<int>(out.m_bytes.size()) - out.m_nSent;
+        if (dByteUs > 0) {
+            if (out.m_llStartUs < 0) out.m_llStartUs = qMax(llNow, m_llWireFreeUs);
+            const qint64 llOnWire = static_cast<qint64>((llNow - out.m_llStartUs) / dByteUs);
+            nDue = static_cast<int>(qMin<qint64>(out.m_bytes.size(), llOnWire)) - out.m_nSent;
+        }
+        if (nDue > 0) {
+            const ssize_t n = ::write(m_fdMaster, out.m_bytes.constData() + out.m_nSent,
+                                      static_cast<size_t>(nDue));
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return; // the terminal is gone; nothing more can be sent
+            if (n < nDue) {
+                if (n > 0) out.m_nSent += static_cast<int>(n);
+                m_pWriteNotifier->setEnabled(true); // the reader is behind; wait for room
+                return;
+            }
+            out.m_nSent += static_cast<int>(n);
+        }
+        if (out.m_nSent < out.m_bytes.size())
+            return Arm(out.m_llStartUs + static_cast<qint64>((out.m_nSent + 1) * dByteUs));
+        m_llWireFreeUs = dByteUs > 0
+                             ? out.m_llStartUs + static_cast<qint64>(out.m_bytes.size() * dByteUs)
+                             : llNow;
+        m_output.pop_front();
+    }
+}
