@@ -1,0 +1,80 @@
+#pragma once
+// The serial port of a Unit: a thin synchronous wrapper over one serial device (a USB bridge's
+// /dev/ttyUSBn, or a pseudo-terminal). Opened 8-N-1 raw with reads that return at once; waits
+// for data sleep in the event loop and end on a quit request.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+class QSocketNotifier;
+class CW32Waiter;
+
+// Functions of EscapeFunction, numbered as the Windows escape codes the loaders were written for.
+enum class W32Escape {
+    SetXoff = 1,
+    SetXon,
+    SetRts,
+    ClrRts,
+    SetDtr,
+    ClrDtr,
+    ResetDev,
+    SetBreak,
+    ClrBreak
+};
+// Lines of GetModemLine.
+enum class W32ModemLine { Dsr = 0, Cts = 1, Rlsd = 2, Ring = 3 };
+
+class CW32Comms {
+public:
+    CW32Comms();
+    virtual ~CW32Comms();
+    CW32Comms(const CW32Comms&) = delete;
+    CW32Comms& operator=(const CW32Comms&) = delete;
+
+    // Opens the device exclusively (empty path: the first present Unit bridge). Queue sizes must
+    // be positive; the input queue caps what is held between reads.
+    bool SetupComm(const QString& strDevice, int nBaudrate, int nOutQueue, int nInQueue);
+    bool IsOpen() const { return m_hFile >= 0; }
+    void Close();
+    const QString& DevicePath() const { return m_strDevice; }
+
+    bool SetBaudrate(int nBaudrate, int nDataBits);
+    // Each argument -1 leaves the setting as it is. RTS and DTR control: 0 off, 1 on,
+    // 2 handshake, 3 toggle (taken as on).
+    bool SetFlowControl(int nCtsFlow, int nRtsControl, int nDsrFlow, int nDtrControl);
+    bool SetXonXoff(int nOutX, int nInX);
+
+    int BytesAvailable() const;
+    // Waits until nCount bytes are there and reads them; nRemainingMs is the budget, spent as
+    // time passes (0 after a time-out). False on time-out, a lost device or a quit request.
+    bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs);
+    bool ReadByte(quint8& byte, int& nRemainingMs);
+    quint8 ReadByteValue(int nTimeLimitMs);
+    bool Write(const quint8* pData, int nLength);
+    bool WriteByte(quint8 byte);
+    // Discards everything received and not yet read.
+    bool Purge();
+    // bAbort: discards unsent output; otherwise waits until the output has been sent.
+    bool Flush(bool bAbort);
+
+    bool SetBreak();
+    bool ClearBreak();
+    bool EscapeFunction(W32Escape function);
+    bool GetModemLine(W32ModemLine line);
+
+private:
+    bool Configure(int nBaudrate);
+    bool SetModemLines(int nBits, bool bOn);
+    void OnReadable();
+    int TakeBytes(quint8* pBuffer, int nCount);
+    void Drain();
+    bool WaitForData(int nMs);
+
+    int m_hFile = -1;
+    QString m_strDevice;
+    int m_nInQueue = 0;
+    QByteArray m_rx; // received bytes taken from the device and not yet read
+    bool m_bLost = false;
+    QSocketNotifier* m_pNotifier = nullptr;
+    CW32Waiter* m_pWaiter = nullptr;
+};
