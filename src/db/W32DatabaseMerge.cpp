@@ -43,9 +43,10 @@ bool CW32Database::MergeTableData(CW32DatabaseTable& destination, const CW32Data
         } else if (!strict && locked >= 0 && destination.GetNumber(row, locked) != 0) {
             continue;
         }
+        QStringList values = destination.GetRecord(row).GetValues();
         for (int f = 0; f < targets.size(); ++f)
-            if (targets[f] >= 0 && !destination.SetValue(row, targets[f], source.GetValue(i, f)))
-                return false;
+            if (targets[f] >= 0) values[targets[f]] = source.GetValue(i, f);
+        if (!destination.SetValues(row, values)) return false;
         if (progress) progress(i, false);
     }
     if (destinationUid >= 0) {

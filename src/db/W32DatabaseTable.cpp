@@ -83,6 +83,19 @@ bool CW32DatabaseTable::SetValue(int record, const QString& field, const QString
     return SetValue(record, GetFieldIndex(field), value);
 }
 
+bool CW32DatabaseTable::SetValues(int record, const QStringList& values) {
+    if (record < 0 || record >= GetRecordCount() || values.size() != GetFieldCount()) return false;
+    CW32DatabaseRecord& row = m_records[record];
+    if (row.GetValues() != values) {
+        const bool isNew = row.m_bNew;
+        row = CW32DatabaseRecord(values);
+        row.m_bNew = isNew;
+        row.m_bChanged = true;
+        m_bChanged = true;
+    }
+    return true;
+}
+
 bool CW32DatabaseTable::SetFormatted(int record, const QString& field, const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -38,6 +38,8 @@ public:
 
     bool SetValue(int record, int field, const QString& value);
     bool SetValue(int record, const QString& field, const QString& value);
+    // Replaces all values of a record at once (as many as the table has fields).
+    bool SetValues(int record, const QStringList& values);
     bool SetFormatted(int record, const QString& field, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     bool SetBytes(int record, const QString& field, const void* bytes, int length);
