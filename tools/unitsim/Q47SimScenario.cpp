@@ -228,7 +228,7 @@ QString HelpText() {
         "  short                  the reply one byte short\n"
         "  dsum                   a wrong DSUM in the reply\n"
         "  delay[=MS]             the reply MS milliseconds late (default 3000)\n"
-        "  error[=NN]             refuse with TYPE 0xFFNN, reply of the expected length\n"
+        "  error[=N]              refuse with TYPE 0xFF00 + N, reply of the expected length\n"
         "  mute                   no reply, the command is not carried out\n"
         "  silent-after=N         answer N good frames, then nothing more (unplugged)\n"
         "  silent-on=TYPE[:K]     nothing more from the K-th frame of TYPE on (default K 1)\n"
