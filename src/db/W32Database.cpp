@@ -72,6 +72,9 @@ bool CW32Database::Connect(bool writable, const QString& connectionString) {
     Disconnect();
     const QString path = Part(connectionString, QStringLiteral("DBQ"));
     m_strDriver = QtDriverFor(Part(connectionString, QStringLiteral("DRIVER")));
+    // NATIVE=0 keeps SQLite on the generic statement path that other drivers take.
+    m_bNative =
+        IsSqlite() && Part(connectionString, QStringLiteral("NATIVE")) != QLatin1String("0");
     QSqlDatabase db = QSqlDatabase::contains(m_strConnection)
                           ? QSqlDatabase::database(m_strConnection, false)
                           : QSqlDatabase::addDatabase(m_strDriver, m_strConnection);
@@ -137,7 +140,7 @@ bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QStrin
     rows.clear();
     W32Trace(lcDb, "CW32Database::QueryData (\"%s\")\n", qPrintable(sql));
     if (!m_bConnected) return false;
-    if (IsSqlite()) return QueryDataNative(rows, sql, values);
+    if (m_bNative) return QueryDataNative(rows, sql, values);
     QSqlQuery query(Db());
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {

@@ -54,8 +54,13 @@ private:
                          const QVariantList& values);
     bool ReadCounter(const QString& table, QString& counter);
     bool SwapCounter(const QString& table, const QString& from, int to);
-    bool WriteRecord(CW32DatabaseTable& table, const CW32DatabaseRecord& record);
-    bool DeleteStored(CW32DatabaseTable& table, const CW32DatabaseRecord& record);
+    struct SaveSql {
+        QString insert, update, remove;
+    };
+    static SaveSql MakeSaveSql(const CW32DatabaseTable& table);
+    static QString AssignmentText(const CW32DatabaseTable& table, const CW32DatabaseRecord& record);
+    bool SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql);
+    bool SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql);
     static void TraceError(const QString& what, const QString& error);
 
     int m_nMaxValueLength;
@@ -63,4 +68,5 @@ private:
     bool m_bConnected = false;
     bool m_bWritable = false;
     QString m_strDriver;
+    bool m_bNative = false; // SQLite rows read and written through the handle
 };

@@ -5,9 +5,6 @@
 namespace {
 constexpr int kWord = sizeof(uint32_t);
 
-void PutOffset(QByteArray& block, int i, uint32_t value) {
-    std::memcpy(block.data() + i * kWord, &value, kWord);
-}
 } // namespace
 
 CW32DatabaseRecord::CW32DatabaseRecord(int fieldCount) {
@@ -71,23 +68,31 @@ void CW32DatabaseRecord::SetValue(int field, const QString& value) {
     m_bChanged = keepChanged;
 }
 
-CW32DatabaseRecord::Builder::Builder(int fieldCount) : m_nFields(fieldCount) {
-    m_block.resize((fieldCount + 1) * kWord);
-    PutOffset(m_block, 0, (fieldCount + 1) * kWord);
+namespace {
+std::string& Scratch() {
+    thread_local std::string scratch;
+    return scratch;
+}
+} // namespace
+
+CW32DatabaseRecord::Builder::Builder(int fieldCount) : m_nFields(fieldCount), m_scratch(Scratch()) {
+    m_scratch.assign((fieldCount + 1) * kWord, '\0');
+    const uint32_t first = (fieldCount + 1) * kWord;
+    std::memcpy(m_scratch.data(), &first, kWord);
 }
 
 void CW32DatabaseRecord::Builder::Append(const char* data, int length) {
     if (m_nNext >= m_nFields) return;
-    if (length > 0) m_block.append(data, length);
+    if (length > 0) m_scratch.append(data, length);
     ++m_nNext;
-    PutOffset(m_block, m_nNext, static_cast<uint32_t>(m_block.size()));
+    const uint32_t end = static_cast<uint32_t>(m_scratch.size());
+    std::memcpy(m_scratch.data() + m_nNext * kWord, &end, kWord);
 }
 
 CW32DatabaseRecord CW32DatabaseRecord::Builder::Take() {
     while (m_nNext < m_nFields)
         Append(nullptr, 0);
     CW32DatabaseRecord record;
-    m_block.squeeze();
-    record.m_block = std::move(m_block);
+    record.m_block = QByteArray(m_scratch.data(), static_cast<qsizetype>(m_scratch.size()));
     return record;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class CW32DatabaseRecord {
@@ -29,7 +30,7 @@ public:
     private:
         int m_nFields;
         int m_nNext = 0;
-        QByteArray m_block;
+        std::string& m_scratch; // reused between records: one allocation per record in all
     };
 
     bool m_bNew = false;

@@ -14,8 +14,11 @@ QString Placeholders(int count) {
     return marks.join(QStringLiteral(", "));
 }
 
+} // namespace
+
 // The assignment list as the person at the screen reads it when an update fails.
-QString AssignmentText(const CW32DatabaseTable& table, const CW32DatabaseRecord& record) {
+QString CW32Database::AssignmentText(const CW32DatabaseTable& table,
+                                     const CW32DatabaseRecord& record) {
     QStringList parts;
     for (int i = 1; i < table.GetFieldCount(); ++i) {
         QString value = CW32Database::FormatValue(table.m_fields[i], record.GetValue(i));
@@ -26,6 +29,8 @@ QString AssignmentText(const CW32DatabaseTable& table, const CW32DatabaseRecord&
     }
     return parts.join(QStringLiteral(", "));
 }
+
+namespace {
 
 // Cached prepared statements of one save, so ten thousand rows parse each statement once.
 struct Statements {
@@ -55,11 +60,18 @@ bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values) {
 bool CW32Database::SaveTable(CW32DatabaseTable& table) {
     if (!table.m_bChanged) return true;
     if (!IsWritable() || table.GetFieldCount() == 0) return false;
-    QSqlDatabase db = Db();
-    if (!db.transaction()) {
-        TraceError(QStringLiteral("SaveTable"), db.lastError().text());
-        return false;
-    }
+    const SaveSql sql = MakeSaveSql(table);
+    W32Trace(lcDb, "CW32Database::SaveTable (\"%s\")\n", qPrintable(table.m_strName));
+    const bool saved = m_bNative ? SaveTableNative(table, sql) : SaveTableQt(table, sql);
+    if (!saved) return false;
+    for (CW32DatabaseRecord& record : table.m_records)
+        record.m_bNew = record.m_bChanged = false;
+    table.m_deleted.clear();
+    table.m_bChanged = false;
+    return true;
+}
+
+CW32Database::SaveSql CW32Database::MakeSaveSql(const CW32DatabaseTable& table) {
     const QString name = QuoteName(table.m_strName);
     const QString key = QuoteName(table.m_fields[0].m_strName);
     QStringList columns, assignments;
@@ -67,14 +79,25 @@ bool CW32Database::SaveTable(CW32DatabaseTable& table) {
         columns << QuoteName(field.m_strName);
     for (int i = 1; i < table.GetFieldCount(); ++i)
         assignments << columns[i] + QStringLiteral("=?");
-    const QString insertSql =
+    SaveSql sql;
+    sql.insert =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(name, columns.join(QStringLiteral(", ")), Placeholders(table.GetFieldCount()));
-    const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                                  .arg(name, assignments.join(QStringLiteral(", ")), key);
-    const QString deleteSql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(name, key);
-    W32Trace(lcDb, "CW32Database::SaveTable (\"%s\")\n", qPrintable(table.m_strName));
+    sql.update = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                     .arg(name, assignments.join(QStringLiteral(", ")), key);
+    sql.remove = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(name, key);
+    return sql;
+}
 
+bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql) {
+    QSqlDatabase db = Db();
+    if (!db.transaction()) {
+        TraceError(QStringLiteral("SaveTable"), db.lastError().text());
+        return false;
+    }
+    const QString& insertSql = sql.insert;
+    const QString& updateSql = sql.update;
+    const QString& deleteSql = sql.remove;
     Statements statements(db);
     bool ok = true;
     for (const CW32DatabaseRecord& record : table.m_records) {
@@ -101,9 +124,5 @@ bool CW32Database::SaveTable(CW32DatabaseTable& table) {
         db.rollback();
         return false;
     }
-    for (CW32DatabaseRecord& record : table.m_records)
-        record.m_bNew = record.m_bChanged = false;
-    table.m_deleted.clear();
-    table.m_bChanged = false;
     return true;
 }

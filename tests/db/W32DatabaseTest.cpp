@@ -8,11 +8,15 @@
 #include <QSet>
 
 namespace {
+// The default SQLite path, and the generic statement path that other drivers take.
+const char* const kConnections[] = {"DRIVER={SQLite3};DBQ=%1;",
+                                    "DRIVER={SQLite3};DBQ=%1;NATIVE=0;"};
+
 struct Opened {
     CW32Database db;
     CW32DatabaseTable people{QStringLiteral("People")};
-    explicit Opened(const QString& path, bool writable = true) {
-        EXPECT_TRUE(db.ConnectFile(writable, path));
+    explicit Opened(const QString& path, bool writable = true, const char* form = kConnections[0]) {
+        EXPECT_TRUE(db.Connect(writable, QString::fromLatin1(form).arg(path)));
         EXPECT_TRUE(db.ReadTable(people));
     }
 };
@@ -64,11 +68,14 @@ TEST(W32Database, ValueAccessByNameAndIndexWithStarForWhatDoesNotExist) {
     EXPECT_TRUE(t.GetFlag(0, "Age", true)); // empty value takes the default
 }
 
-TEST(W32Database, SaveWritesNewChangedAndDeletedRowsWithHostileTextIntact) {
+class W32DatabaseSave : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Paths, W32DatabaseSave, ::testing::ValuesIn(kConnections));
+
+TEST_P(W32DatabaseSave, WritesNewChangedAndDeletedRowsWithHostileTextIntact) {
     CTestDir dir;
     const QString path = MakePeople(dir);
     {
-        Opened o(path);
+        Opened o(path, true, GetParam());
         CW32DatabaseTable& t = o.people;
         const int added = t.AddRecord(true, 11);
         EXPECT_EQ(t.GetValue(added, "Name"), "New person"); // from the default record
@@ -105,13 +112,13 @@ TEST(W32Database, DeletedThenAddedWithTheSameKeyBecomesOneUpdate) {
     EXPECT_EQ(QueryColumn(path, "SELECT Name FROM People WHERE UID=10"), QStringList{"Zoe"});
 }
 
-TEST(W32Database, FailedSaveRollsBackAndKeepsEveryMarkForTheNextSave) {
+TEST_P(W32DatabaseSave, FailureRollsBackAndKeepsEveryMarkForTheNextSave) {
     CTestDir dir;
     const QString path = MakePeople(dir);
     ExecSql(path, {"CREATE TRIGGER refuse BEFORE UPDATE ON People WHEN NEW.Name = 'bad' "
                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
     CW32ScriptedPrompt prompt;
-    Opened o(path);
+    Opened o(path, true, GetParam());
     CW32DatabaseTable& t = o.people;
     const int added = t.AddRecord(false, 20);
     t.SetValue(added, "Name", "Newcomer");

@@ -1,0 +1,85 @@
+// Saving straight through the SQLite handle: statements are prepared once per save and bound
+// from the records' UTF-8 values without conversion. Same statements, same transaction rule.
+#include "db/W32Database.h"
+
+#include "platform/W32Prompt.h"
+#include "platform/W32Trace.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace {
+sqlite3* Handle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) : m_db(db) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), text.size(), &m_statement, nullptr) !=
+            SQLITE_OK)
+            m_statement = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    bool Ok() const { return m_statement != nullptr; }
+    // Binds the value as it is written for its field: empty non-text values become "0".
+    void Bind(int index, const CW32DatabaseField& field, std::string_view value) {
+        const bool text = field.m_strType == QLatin1String("VARCHAR") ||
+                          field.m_strType == QLatin1String("LONGCHAR");
+        if (value.empty() && !text) value = "0";
+        sqlite3_bind_text(m_statement, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_STATIC);
+    }
+    bool Run() {
+        const int status = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        if (status != SQLITE_DONE) W32Trace(lcDb, "CW32Database: %s\n", sqlite3_errmsg(m_db));
+        return status == SQLITE_DONE;
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+} // namespace
+
+bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql) {
+    sqlite3* db = Handle(Db());
+    if (!db || !Exec(db, "BEGIN IMMEDIATE")) return false;
+    const int fields = table.GetFieldCount();
+    bool ok = true;
+    {
+        Statement insert(db, sql.insert), update(db, sql.update), remove(db, sql.remove);
+        ok = insert.Ok() && update.Ok() && remove.Ok();
+        for (const CW32DatabaseRecord& record : table.m_records) {
+            if (!ok) break;
+            if (!record.m_bChanged) continue;
+            if (record.m_bNew) {
+                for (int i = 0; i < fields; ++i)
+                    insert.Bind(i + 1, table.m_fields[i], record.GetUtf8(i));
+                ok = insert.Run();
+                continue;
+            }
+            for (int i = 1; i < fields; ++i)
+                update.Bind(i, table.m_fields[i], record.GetUtf8(i));
+            update.Bind(fields, table.m_fields[0], record.GetUtf8(0));
+            ok = update.Run();
+            if (!ok) W32Message(AssignmentText(table, record), W32Icon::Warning);
+        }
+        for (auto it = table.m_deleted.begin(); ok && it != table.m_deleted.end(); ++it) {
+            remove.Bind(1, table.m_fields[0], it->GetUtf8(0));
+            ok = remove.Run();
+        }
+    }
+    if (ok && Exec(db, "COMMIT")) return true;
+    Exec(db, "ROLLBACK");
+    return false;
+}
