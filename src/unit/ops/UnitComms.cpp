@@ -1,0 +1,131 @@
+// The operation object: listing, opening and closing Units, and the failure reports that every
+// stage shares.
+#include "unit/ops/UnitComms.h"
+
+#include "firmware/W32IntelHex.h"
+#include "platform/AppValues.h"
+#include "platform/W32Progress.h"
+#include "platform/W32Prompt.h"
+#include "platform/W32Trace.h"
+#include "unit/ops/UnitRecords.h"
+
+#include <QFile>
+
+CUnitComms::CUnitComms(CQ47Database& db, CW32Progress& progress) : m_db(db), m_progress(progress) {
+    LoadReferenceChecksums();
+    if (!BuildUnitList(m_devices, &m_db.Table(TBL_UNITS))) ShowNoUnitsMessage();
+}
+
+CUnitComms::~CUnitComms() {
+    if (OpenedDevice().m_nKind != CQ47CommsDevice::kNone) CloseUnit();
+}
+
+bool CUnitComms::ReportFailure(const QString& text, bool show) {
+    if (show) W32Message(QStringLiteral("FAILED\n\n") + text, W32Icon::Stop);
+    m_strLastError = text;
+    return false;
+}
+
+void CUnitComms::ReportEvent(const QString& text) {
+    m_progress.AddEvent(QStringLiteral("Unit %1: %2").arg(m_strUnitSerial, text));
+}
+
+namespace {
+quint32 ImageChecksum(const QString& name, qsizetype size) {
+    const QString resource = QStringLiteral(":/firmware/") + name;
+    const QString file = CAppValues::Get().m_strInstallDir + QStringLiteral("firmware/") + name;
+    CW32IntelHex hex;
+    if (QFile::exists(resource) ? hex.LoadHexResource(resource, size)
+                                : QFile::exists(file) && hex.LoadHexFile(file, size))
+        return hex.ImageChecksum();
+    return 0;
+}
+} // namespace
+
+void CUnitComms::LoadReferenceChecksums() {
+    m_dwMainChecksum = ImageChecksum(QStringLiteral("PQ47ROM.hex"), kMainFlashSize);
+    m_dwReaderChecksum = ImageChecksum(QStringLiteral("PQ47RDR.hex"), kReaderImageSize);
+}
+
+bool CUnitComms::SaveTable(Q47Table table) {
+    if (!m_db.SaveTable(m_db.Table(table)))
+        return ReportFailure(QStringLiteral("Failed to save database updates."));
+    if (m_onTableSaved) m_onTableSaved(table);
+    return true;
+}
+
+bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
+    m_dwUnitSerial = 0;
+    m_versions = {};
+    m_nUnitRow = -1;
+    m_nUnitSite = 0;
+    m_strUnitSerial.clear();
+    m_bPcLinkOn = beginPcLink;
+    if (index < 0 || index >= m_devices.size()) return false;
+
+    const CQ47CommsDevice& device = m_devices[index];
+    const QString prefix = QLatin1String(kUnitPrefix);
+    // Without the prefix the number stays 0, which no Unit reports: the serial check fails.
+    const QString digits =
+        device.m_strName.startsWith(prefix) ? device.m_strName.mid(prefix.size()) : QString();
+    const quint32 n = quint32(W32ToInt(digits.left(9)));
+    m_strUnitSerial = QString::asprintf("%06u", n);
+    m_progress.SetLine(0, QStringLiteral("Synchronising Unit %1 (Unit %2 of %3)")
+                              .arg(m_strUnitSerial)
+                              .arg(index + 1)
+                              .arg(m_devices.size()));
+
+    if (!OpenDevice(device))
+        return ReportFailure(QStringLiteral("Unable to open Communications Port."));
+    if (!ReadVersions(m_versions))
+        return ReportFailure(QStringLiteral("Unable to communicate with unit.\n\nMake sure it's "
+                                            "plugged in and turned on."));
+    m_dwUnitSerial = m_versions.m_dwSerial;
+    if (m_dwUnitSerial == 0 || m_dwUnitSerial != n) {
+        W32Message(
+            QStringLiteral("Unit %1 does not have a valid Serial Number.").arg(m_strUnitSerial));
+        quint8 identity[REC_IDENTITY];
+        if (CW32Prompt::Current().IsKeyDown(W32Key::Ctrl) && ReadIdentity(identity)) {
+            QByteArray record(reinterpret_cast<const char*>(identity), REC_IDENTITY);
+            Q47SetIdentitySerial(record, n);
+            WriteIdentity(reinterpret_cast<const quint8*>(record.constData()));
+        }
+        return ReportFailure(QStringLiteral("Invalid Unit serial number."));
+    }
+    if (beginPcLink && !PcLink(true)) return CommsFailure();
+
+    CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+    m_nUnitRow = units.FindRecord(QStringLiteral("SerialNumber"), m_strUnitSerial);
+    if (m_nUnitRow < 0 && !RegisterUnit()) return false;
+    m_nUnitSite = units.GetNumber(m_nUnitRow, QStringLiteral("Site"));
+    return true;
+}
+
+bool CUnitComms::RegisterUnit() {
+    quint8 settings[REC_UNIT_SETTINGS];
+    if (!ReadUnitSettings(settings)) return CommsFailure();
+    CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+    const int row = units.AddRecord(true, int(m_dwUnitSerial));
+    units.SetValue(row, QStringLiteral("SerialNumber"), m_strUnitSerial);
+    const QByteArray record(reinterpret_cast<const char*>(settings), REC_UNIT_SETTINGS);
+    units.SetValue(row, QStringLiteral("Name"), Q47GetText(record, 1, 30));
+    quint32 words[kQ47ReaderConfigWords];
+    if (ReadReaderConfig(words)) {
+        QByteArray config(4 * kQ47ReaderConfigWords, '\0');
+        for (int i = 0; i < kQ47ReaderConfigWords; ++i)
+            Q47Put32(config, 4 * i, words[i]);
+        units.SetBytes(row, QStringLiteral("Config"), config.constData(), int(config.size()));
+    }
+    m_nUnitRow = row;
+    if (!SaveTable(TBL_UNITS)) return false;
+    ReportEvent(QStringLiteral("Added new Unit to UNIT SETTINGS."));
+    return true;
+}
+
+bool CUnitComms::CloseUnit() {
+    // The end of the link only reaches a Unit whose link is open.
+    if (m_bPcLinkOn && OpenedDevice().m_nKind != CQ47CommsDevice::kNone) PcLink(false);
+    m_bPcLinkOn = false;
+    CloseDevice();
+    return true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The Unit operations: one object per run (synchronisation, time setting, screenshot). It lists
+// the reachable Units when it is made, opens them one at a time and reports everything through
+// the progress report; messages and questions go through the platform prompt.
+#include "db/Q47Database.h"
+#include "unit/link/Q47CommsRouter.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class CW32Progress;
+
+class CUnitComms : public CQ47CommsRouter {
+public:
+    static constexpr int kCurrentFirmware = 106;
+    static constexpr int kCurrentReader = 103;
+    static constexpr int kMaxResults = 1000;
+    static constexpr int kMaxProtocols = 100;
+    static constexpr int kMaxUsers = 50;
+    static constexpr qsizetype kMainFlashSize = 0x80000; // LPC1788: 512 KB
+    static constexpr qsizetype kReaderImageSize = 15360;
+
+    // Lists the Units; with none it tells the user and the operations do nothing.
+    CUnitComms(CQ47Database& db, CW32Progress& progress);
+    ~CUnitComms() override;
+
+    bool HasUnits() const { return !m_devices.isEmpty(); }
+    const QList<CQ47CommsDevice>& Devices() const { return m_devices; }
+    const QString& LastError() const { return m_strLastError; }
+    // Called after a table was saved, so a window can show it again.
+    std::function<void(Q47Table)> m_onTableSaved;
+
+    // True only when every Unit passed every stage.
+    bool SynchroniseUnits();
+    // True when every Unit that could be opened took the time.
+    bool SynchroniseTimeAndDate();
+    // The first Unit's screen; `deliver` puts it where it goes (clipboard, file) and the
+    // status says so with doneText.
+    bool CaptureUnitScreenshot(const std::function<bool(const QImage&)>& deliver,
+                               const QString& doneText);
+    // Passes a barcode to the USB Unit `unitName` through its own serial port. Returns the
+    // Unit's outcome code (0 processed), or -1 when the port or the Unit failed.
+    static int PassBarcode(const QString& unitName, const QString& text);
+
+    bool OpenUnit(int index, bool beginPcLink);
+    bool CloseUnit();
+    bool ReportFailure(const QString& text, bool show = true);
+    void ReportEvent(const QString& text);
+
+    bool UploadResults();
+    bool CheckSoftwareUpdate();
+    bool ConfigureUnitSettings();
+    bool UpdateUnitProtocols();
+    bool UpdateUnitUsers();
+    bool UpdateUnitWorkList();
+    bool RecordSyncTime();
+    bool IsSoftwareCurrent(bool mainOnly) const;
+
+    // Reference checksums, from the carried firmware images (0 without them).
+    quint32 m_dwMainChecksum = 0;
+    quint32 m_dwReaderChecksum = 0;
+
+private:
+    bool RegisterUnit();
+    bool SaveTable(Q47Table table);
+    bool CommsFailure() { return ReportFailure(QStringLiteral("Unit communications failure.")); }
+    void LoadReferenceChecksums();
+    bool SendTime();
+    bool ConfigureWifi(int& connectivity);
+    bool ReadCached(QHash<quint32, QByteArray>& cache, quint32 uid, bool user,
+                    const QByteArray** record);
+    bool ReadKinetic(int number, int count, QList<float>& readings, int& last);
+    int MergeResults(CW32DatabaseTable& rows, bool& ok);
+    bool AppendResult(const CW32DatabaseTable& rows, int row, const QString& uid);
+    bool RemoveWorkList(const QList<int>& uids);
+
+    CQ47Database& m_db;
+    CW32Progress& m_progress;
+    QList<CQ47CommsDevice> m_devices;
+
+    quint32 m_dwUnitSerial = 0;
+    QString m_strUnitSerial;
+    SQ47Versions m_versions;
+    int m_nUnitRow = -1;
+    int m_nUnitSite = 0;
+    bool m_bWarnBeforeUpdate = true;
+    bool m_bPcLinkOn = false;
+    QString m_strLastError = QStringLiteral("Failed");
+};

@@ -1,0 +1,139 @@
+// Configuration transfer: settings, protocols, users and the work list, each list cleared on
+// the Unit and written again slot by slot.
+#include "platform/W32Progress.h"
+#include "platform/W32Prompt.h"
+#include "unit/ops/UnitComms.h"
+#include "unit/ops/UnitRecords.h"
+
+namespace {
+const quint8* Bytes(const QByteArray& record) {
+    return reinterpret_cast<const quint8*>(record.constData());
+}
+} // namespace
+
+bool CUnitComms::ConfigureUnitSettings() {
+    m_progress.SetLine(1, QStringLiteral("Configuring Unit Settings"));
+    m_progress.SetRange(1, 4);
+    if (m_db.ReadSetting(QStringLiteral("TimeSync")) && !SendTime()) return CommsFailure();
+    m_progress.Step(1);
+
+    QByteArray identity(REC_IDENTITY, '\0');
+    if (!ReadIdentity(reinterpret_cast<quint8*>(identity.data()))) return CommsFailure();
+    const quint8 oem = quint8(m_db.ReadSetting(QStringLiteral("UnitOEM")));
+    if (Q47SetIdentityOem(identity, oem) && !WriteIdentity(Bytes(identity))) return CommsFailure();
+    m_progress.Step(1);
+
+    int connectivity = -1;
+    if (!ConfigureWifi(connectivity)) return false;
+    m_progress.Step(1);
+
+    QByteArray settings(REC_UNIT_SETTINGS, '\0');
+    if (!ReadUnitSettings(reinterpret_cast<quint8*>(settings.data()))) return CommsFailure();
+    const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+    Q47PatchUnitSettings(settings, units.GetValue(m_nUnitRow, QStringLiteral("Name")),
+                         m_db.ReadSetting(QStringLiteral("UnitLogin")),
+                         m_db.ReadSetting(QStringLiteral("UnitTimeout")), connectivity);
+    if (!WriteUnitSettings(Bytes(settings))) return CommsFailure();
+    m_progress.Step(1);
+    m_progress.Fill(1);
+    return true;
+}
+
+// The Wi-Fi block goes through a USB Unit only; a Unit on Wi-Fi keeps its own.
+bool CUnitComms::ConfigureWifi(int& connectivity) {
+    if (OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) return true;
+    quint32 module = 0;
+    if (!WifiModule(module)) return CommsFailure();
+    if (!module) return true;
+    QByteArray block(REC_WIFI, '\0');
+    int length = 0;
+    if (!WifiConfig(kQ47WifiConfigRead, 0, reinterpret_cast<quint8*>(block.data()), length,
+                    REC_WIFI, 2))
+        return CommsFailure();
+    const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+    connectivity = units.GetNumber(m_nUnitRow, QStringLiteral("Connectivity"));
+    Q47PatchWifiBlock(block, units.GetValue(m_nUnitRow, QStringLiteral("Address")),
+                      Q47PasswordKey());
+    length = REC_WIFI;
+    if (!WifiConfig(kQ47WifiConfigWrite, 0, reinterpret_cast<quint8*>(block.data()), length,
+                    REC_WIFI, 2))
+        return CommsFailure();
+    return true;
+}
+
+bool CUnitComms::UpdateUnitProtocols() {
+    const CQ47DatabaseTable& protocols = m_db.Table(TBL_PROTOCOLS);
+    const CQ47DatabaseTable& assays = m_db.Table(TBL_ASSAYS);
+    m_progress.SetLine(1, QStringLiteral("Updating Unit Protocols"));
+    m_progress.SetRange(1, protocols.GetRecordCount() + 1);
+    if (!EraseProtocols()) return CommsFailure();
+    m_progress.Step(1);
+    int slot = 0;
+    for (int row = 0; row < protocols.GetRecordCount(); ++row) {
+        if (protocols.GetNumber(row, QStringLiteral("Active")) != 0) {
+            if (slot >= kMaxProtocols) {
+                W32Message(QStringLiteral("Maximum number of active Protocols exceeded.\n\n"
+                                          "Additional protocols ignored."));
+                break;
+            }
+            const int assay = assays.FindRecordByNumber(
+                QStringLiteral("UID"), protocols.GetNumber(row, QStringLiteral("Assay")));
+            if (assay < 0) return ReportFailure(QStringLiteral("Missing ASSAY definition."));
+            const QByteArray record = Q47BuildProtocol(protocols, row, assays, assay);
+            if (!WriteProtocol(slot++, Bytes(record))) return CommsFailure();
+        }
+        m_progress.Step(1);
+    }
+    m_progress.Fill(1);
+    return true;
+}
+
+bool CUnitComms::UpdateUnitUsers() {
+    const CQ47DatabaseTable& users = m_db.Table(TBL_USERS);
+    m_progress.SetLine(1, QStringLiteral("Updating Users List"));
+    m_progress.SetRange(1, users.GetRecordCount() + 1);
+    QList<QByteArray> kept;
+    for (int slot = 0; slot < kQ47UserSlots; ++slot) {
+        QByteArray record(REC_USER, '\0');
+        if (!ReadUser(slot, reinterpret_cast<quint8*>(record.data()))) return CommsFailure();
+        if (Q47Get32(record, 0) != 0) kept.append(record);
+    }
+    if (!EraseUsers()) return CommsFailure();
+    m_progress.Step(1);
+    int slot = 0;
+    for (int row = 0; row < users.GetRecordCount(); ++row) {
+        const int site = users.GetNumber(row, QStringLiteral("Site"));
+        if (users.GetNumber(row, QStringLiteral("Active")) != 0 &&
+            (site == 1 || site == m_nUnitSite)) {
+            if (slot >= kMaxUsers) {
+                W32Message(QStringLiteral("Maximum number of active Users exceeded.\n\n"
+                                          "Additional users ignored."));
+                break;
+            }
+            QByteArray record = Q47BuildUser(users, row);
+            const QString id = Q47UserId(record);
+            for (const QByteArray& old : kept)
+                if (Q47UserId(old).compare(id, Qt::CaseInsensitive) == 0) {
+                    Q47KeepUserBytes(record, old);
+                    break;
+                }
+            if (!WriteUser(slot++, Bytes(record))) return CommsFailure();
+        }
+        m_progress.Step(1);
+    }
+    m_progress.Fill(1);
+    return true;
+}
+
+bool CUnitComms::UpdateUnitWorkList() {
+    const CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
+    m_progress.SetLine(1, QStringLiteral("Preparing Sample Work List"));
+    m_progress.SetRange(1, worklist.GetRecordCount());
+    if (!EraseWorklist()) return CommsFailure();
+    for (int row = 0; row < worklist.GetRecordCount(); ++row) {
+        if (!WriteWorklist(Bytes(Q47BuildWorkList(worklist, row)))) return CommsFailure();
+        m_progress.Step(1);
+    }
+    m_progress.Fill(1);
+    return true;
+}

@@ -1,0 +1,45 @@
+// Screenshot of the first Unit, and barcodes passed to a USB Unit.
+#include "platform/AppValues.h"
+#include "platform/W32Progress.h"
+#include "platform/W32Prompt.h"
+#include "platform/W32Wait.h"
+#include "unit/ops/UnitComms.h"
+
+bool CUnitComms::CaptureUnitScreenshot(const std::function<bool(const QImage&)>& deliver,
+                                       const QString& doneText) {
+    if (!HasUnits()) return false;
+    m_progress.SetTitle(QStringLiteral("Capture Unit Screenshot..."));
+    m_progress.SetLine(0, QStringLiteral("Connecting..."));
+    m_progress.SetRange(0, 1);
+    m_progress.Show();
+    if (!OpenUnit(0, false)) return false; // the opening has told the user
+    m_progress.SetLine(0, QStringLiteral("Capturing Unit %1 Screenshot").arg(m_strUnitSerial));
+    QImage image;
+    const bool ok = Screenshot(image, &m_progress, 0) && deliver && deliver(image);
+    CloseUnit();
+    if (!ok) ReportFailure(QStringLiteral("Capture Failed!"), false);
+    m_progress.Finish(ok ? doneText : m_strLastError, !ok, 0);
+    return ok;
+}
+
+int CUnitComms::PassBarcode(const QString& unitName, const QString& text) {
+    const QString unit = CAppValues::Get().m_strUnitName;
+    CQ47CommsRouter port;
+    if (!port.OpenDevice({CQ47CommsDevice::kUsb, unitName, {}})) {
+        W32Message(QStringLiteral("Unable to open USB Virtual COM Port."));
+        return -1;
+    }
+    quint8 outcome = 0;
+    if (!port.SendBarcode(text, outcome)) {
+        W32Message(QStringLiteral("Unable to communicate with the selected ") + unit +
+                   QStringLiteral(" Unit.\n\nMake sure it's plugged in and turned on."));
+        port.CloseDevice();
+        return -1;
+    }
+    if (outcome != 0)
+        W32Message(
+            QStringLiteral("NOTE: %1.\n\nPlease check the ").arg(BarcodeOutcomeText(outcome)) +
+            unit + QStringLiteral(" Unit operating mode and rescan the barcode."));
+    port.CloseDevice();
+    return outcome;
+}

@@ -1,0 +1,33 @@
+// Software check: the Unit's versions and checksums against the levels this program works with.
+#include "platform/W32Progress.h"
+#include "platform/W32Prompt.h"
+#include "unit/ops/UnitComms.h"
+
+bool CUnitComms::IsSoftwareCurrent(bool mainOnly) const {
+    const bool main = m_versions.m_wFirmware == kCurrentFirmware &&
+                      m_versions.m_dwFirmwareChecksum == m_dwMainChecksum;
+    if (!main || mainOnly) return main;
+    return m_versions.m_dwReaderVersion == kCurrentReader &&
+           m_versions.m_dwReaderChecksum == m_dwReaderChecksum;
+}
+
+bool CUnitComms::CheckSoftwareUpdate() {
+    m_progress.SetLine(1, QStringLiteral("Checking for Software Updates"));
+    m_progress.SetRange(1, 1);
+    if (!IsSoftwareCurrent(false) || CW32Prompt::Current().IsKeyDown(W32Key::Ctrl)) {
+        m_progress.Step(1);
+        if (OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) {
+            W32Message(QStringLiteral("Unit %1: Unit Software update required.\n\nHOWEVER: Updates "
+                                      "cannot be performed wirelessly. Please plug the unit in to "
+                                      "the USB port of your computer.")
+                           .arg(m_strUnitSerial));
+            return ReportFailure(QStringLiteral("Unit Software update required."));
+        }
+        // Programming stays with the firmware loader; here the Unit is met as after a restart.
+        if (!ReadVersions(m_versions) || !PcLink(true)) return CommsFailure();
+        m_bPcLinkOn = true;
+        ReportEvent(QStringLiteral("New software installed."));
+    }
+    m_progress.Fill(1);
+    return true;
+}

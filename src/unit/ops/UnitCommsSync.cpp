@@ -1,0 +1,96 @@
+// The synchronisation run, the recording of its time, and the time setting of every Unit.
+#include "platform/W32Progress.h"
+#include "unit/ops/UnitComms.h"
+#include "unit/ops/UnitRecords.h"
+
+bool CUnitComms::SynchroniseUnits() {
+    if (!HasUnits()) return false;
+    m_progress.SetTitle(QStringLiteral("Synchronising Unit Data..."));
+    m_progress.SetLine(0, QStringLiteral("Scanning for Units..."));
+    m_progress.SetRange(0, 7 * int(m_devices.size()));
+    m_progress.Show();
+    m_progress.Pause(500);
+
+    using Stage = bool (CUnitComms::*)();
+    static const Stage kStages[] = {
+        &CUnitComms::UploadResults,         &CUnitComms::CheckSoftwareUpdate,
+        &CUnitComms::ConfigureUnitSettings, &CUnitComms::UpdateUnitProtocols,
+        &CUnitComms::UpdateUnitUsers,       &CUnitComms::UpdateUnitWorkList,
+        &CUnitComms::RecordSyncTime};
+
+    bool success = true;
+    for (int i = 0; i < m_devices.size(); ++i) {
+        if (!OpenUnit(i, true)) {
+            ReportEvent(QStringLiteral("Failed to communicate with unit"));
+            success = false;
+            continue;
+        }
+        bool done = false;
+        if (m_versions.m_wFirmware < 100) {
+            if (CheckSoftwareUpdate())
+                ReportFailure(QStringLiteral("Upgraded Complete - Please Sync again..."), false);
+        } else {
+            done = true;
+            for (Stage stage : kStages) {
+                if (!(this->*stage)()) {
+                    done = false;
+                    break;
+                }
+                m_progress.Step(0);
+            }
+        }
+        if (done) {
+            m_progress.SetLine(1, QStringLiteral("Complete"));
+        } else {
+            ReportEvent(QStringLiteral("Failed to fully synchronise"));
+            success = false;
+        }
+        m_progress.Fill(1);
+        CloseUnit();
+    }
+    if (success) {
+        m_progress.SetLine(0, QStringLiteral("Synchronisation Complete"));
+        m_progress.Finish(QStringLiteral("Successfully completed."), false, 0);
+    } else {
+        m_progress.Finish(m_strLastError, true, 0);
+    }
+    return success;
+}
+
+bool CUnitComms::RecordSyncTime() {
+    quint8 time[5];
+    Q47UnitTime(QDateTime::currentDateTime(), time);
+    m_db.Table(TBL_UNITS).SetValue(m_nUnitRow, QStringLiteral("Synced"), Q47StoredTime(time));
+    return SaveTable(TBL_UNITS);
+}
+
+bool CUnitComms::SendTime() {
+    return SetTime(m_db.ReadSetting(QStringLiteral("TimeFormat")),
+                   m_db.ReadSetting(QStringLiteral("DateFormat")));
+}
+
+bool CUnitComms::SynchroniseTimeAndDate() {
+    if (!HasUnits()) return false;
+    m_progress.SetTitle(QStringLiteral("Synchronising Unit Time and Date..."));
+    m_progress.SetLine(0, QStringLiteral("Connecting..."));
+    m_progress.SetRange(0, int(m_devices.size()));
+    m_progress.Show();
+    bool success = true;
+    for (int i = 0; i < m_devices.size(); ++i) {
+        if (!OpenUnit(i, false)) {
+            success = false;
+            continue;
+        }
+        if (!SendTime()) {
+            success = ReportFailure(QStringLiteral("Unit communications failure."), false);
+            break;
+        }
+        CloseUnit();
+        m_progress.Step(0);
+        m_progress.Pause(500);
+    }
+    m_progress.Fill(0);
+    m_progress.SetLine(0, QStringLiteral("Complete"));
+    m_progress.Finish(success ? QStringLiteral("Complete") : m_strLastError, !success, 750);
+    return success;
+}

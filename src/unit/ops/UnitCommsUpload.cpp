@@ -1,0 +1,178 @@
+// Test result upload: read every result the Unit holds, merge the new ones into Results, save,
+// drop the measured samples from the work list, and only then let the Unit erase its results.
+#include "platform/W32Progress.h"
+#include "platform/W32Trace.h"
+#include "unit/ops/UnitComms.h"
+#include "unit/ops/UnitRecords.h"
+
+#include <QSet>
+
+namespace {
+// Keeps one writable connection for the merge, so each new UID does not open its own.
+class CConnection {
+public:
+    explicit CConnection(CQ47Database& db) : m_db(db) {
+        if (!db.IsWritable()) m_bMade = db.ConnectFile(true, db.DatabasePath());
+    }
+    ~CConnection() {
+        if (m_bMade) m_db.Disconnect();
+    }
+
+private:
+    CQ47Database& m_db;
+    bool m_bMade = false;
+};
+
+QByteArray Record(const quint8* bytes, int size) {
+    return QByteArray(reinterpret_cast<const char*>(bytes), size);
+}
+} // namespace
+
+bool CUnitComms::ReadCached(QHash<quint32, QByteArray>& cache, quint32 uid, bool user,
+                            const QByteArray** record) {
+    *record = nullptr;
+    auto it = cache.constFind(uid);
+    if (it == cache.constEnd()) {
+        quint8 buffer[REC_PROTOCOL];
+        const int size = user ? REC_USER : REC_PROTOCOL;
+        if (!(user ? ReadUserById(uid, buffer) : ReadProtocolById(uid, buffer))) return false;
+        if (RecordId(buffer) == 0) return true; // the Unit has no such record
+        it = cache.insert(uid, Record(buffer, size));
+    }
+    *record = &it.value();
+    return true;
+}
+
+bool CUnitComms::ReadKinetic(int number, int count, QList<float>& readings, int& last) {
+    int request = number + 1;
+    int type = KINETIC_FIRST_TYPE;
+    while (readings.size() < count) {
+        quint8 buffer[REC_RESULT];
+        if (!ReadResult(quint32(request), buffer)) return false;
+        const QByteArray record = Record(buffer, REC_RESULT);
+        const int got = int(Q47Get32(record, 0));
+        if (got == 0 || Q47Get8(record, 4) != type) break;
+        Q47TakeKinetic(record, readings, count);
+        last = got;
+        request = got + 1;
+        ++type;
+    }
+    return readings.size() >= count;
+}
+
+bool CUnitComms::UploadResults() {
+    m_progress.SetLine(1, QStringLiteral("Uploading Sample Test Results"));
+    m_progress.SetRange(1, kMaxResults);
+    CQ47DatabaseTable& results = m_db.Table(TBL_RESULTS);
+    CW32DatabaseTable rows(QStringLiteral("NewRecords"));
+    rows.m_fields = results.m_fields;
+    QHash<quint32, QByteArray> users, protocols;
+    QList<int> worklist;
+    int read = 0;
+    quint32 next = 1;
+    for (int round = 1; round <= kMaxResults; ++round) {
+        quint8 buffer[REC_RESULT];
+        if (!ReadResult(next, buffer)) return CommsFailure();
+        CQ47ResultRecord r;
+        r.Decode(Record(buffer, REC_RESULT));
+        if (r.m_nNumber == 0) break;
+        int last = r.m_nNumber;
+        if (r.m_nNumber > 0) {
+            ++read;
+            if (r.m_llWorkList) worklist.append(int(quint32(r.m_llWorkList)));
+            const QByteArray *user, *protocol;
+            if (!ReadCached(users, r.m_dwUser, true, &user) ||
+                !ReadCached(protocols, r.m_dwProtocol, false, &protocol))
+                return CommsFailure();
+            const int row = rows.AddRecord(false);
+            Q47FillResultRow(rows, row, r,
+                             {m_strUnitSerial, user, protocol, &m_db.Table(TBL_LOCATIONS),
+                              &m_db.Table(TBL_SITES)});
+            if (r.m_wKinetic) {
+                QList<float> readings;
+                if (!ReadKinetic(r.m_nNumber, r.m_wKinetic, readings, last)) return CommsFailure();
+                Q47FillKinetic(rows, row, readings, protocol);
+            }
+        }
+        // A negative or repeated number must not send the reading backwards.
+        next = quint32(qMax<qint64>(qint64(next), qint64(last) + 1));
+        m_progress.SetPos(1, round);
+    }
+    m_progress.Fill(1);
+
+    bool ok = true;
+    if (rows.GetRecordCount() > 0 && MergeResults(rows, ok) < 0) return false;
+    // Whatever a skipped duplicate matched must be on disk before the Unit forgets it.
+    if (results.m_bChanged) {
+        m_progress.SetLine(1, QStringLiteral("Saving Results Database"));
+        if (!SaveTable(TBL_RESULTS)) return false;
+    }
+    if (!worklist.isEmpty() && !RemoveWorkList(worklist)) return false;
+    if (read == 0) return true;
+    m_progress.SetLine(1, QStringLiteral("Deleting uploaded Test Results from Unit"));
+    m_progress.SetRange(1, 1);
+    if (!EraseResults()) return CommsFailure();
+    m_progress.Fill(1);
+    return true;
+}
+
+int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {
+    CQ47DatabaseTable& results = m_db.Table(TBL_RESULTS);
+    const int count = rows.GetRecordCount();
+    m_progress.SetLine(1, QStringLiteral("Merging %1 Test Results").arg(count));
+    m_progress.SetRange(1, count);
+    QSet<QString> known;
+    for (int i = 0; i < results.GetRecordCount(); ++i)
+        known.insert(results.GetValue(i, QStringLiteral("ResultID")).toLower());
+    const int first = results.GetRecordCount();
+    CConnection connection(m_db);
+    ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        const QString id = rows.GetValue(i, QStringLiteral("ResultID")).toLower();
+        if (!known.contains(id)) {
+            const QString uid = m_db.NewUID(results);
+            ok = !uid.isEmpty() && AppendResult(rows, i, uid);
+            known.insert(id);
+        }
+        m_progress.Step(1);
+    }
+    if (ok) {
+        if (m_onTableSaved) m_onTableSaved(TBL_RESULTS);
+        m_progress.Fill(1);
+        const int added = results.GetRecordCount() - first;
+        if (added > 0) {
+            ReportEvent(QStringLiteral("Added %1 new Test Results.").arg(added));
+            m_progress.SetLine(1, QStringLiteral("Saving Results Database"));
+            ok = SaveTable(TBL_RESULTS);
+        }
+        if (ok) return added;
+    } else {
+        ReportFailure(QStringLiteral("UID Assignment failed."));
+    }
+    // Rows that never reached the file must not pass for uploaded at the next attempt.
+    while (results.GetRecordCount() > first)
+        results.DeleteRecord(results.GetRecordCount() - 1);
+    return -1;
+}
+
+bool CUnitComms::AppendResult(const CW32DatabaseTable& rows, int i, const QString& uid) {
+    CQ47DatabaseTable& results = m_db.Table(TBL_RESULTS);
+    const int row = results.AddRecord(false);
+    for (int f = 0; f < rows.GetFieldCount(); ++f)
+        results.SetValue(row, f, rows.GetValue(i, f));
+    return results.SetValue(row, QStringLiteral("UID"), uid);
+}
+
+bool CUnitComms::RemoveWorkList(const QList<int>& uids) {
+    CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
+    m_progress.SetLine(1, QStringLiteral("Updating Worklist"));
+    m_progress.SetRange(1, int(uids.size()));
+    for (int uid : uids) {
+        const int row = worklist.FindRecordByNumber(QStringLiteral("UID"), uid);
+        if (row >= 0) worklist.DeleteRecord(row);
+        m_progress.Step(1);
+    }
+    if (!SaveTable(TBL_WORKLIST)) return false;
+    m_progress.Fill(1);
+    return true;
+}
