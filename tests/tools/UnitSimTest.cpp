@@ -123,6 +123,21 @@ TEST_F(UnitSimPty, EraseRemovesOnlyWhatWasHandedOver) {
     EXPECT_EQ(ReadResult(1).first, 0u);
 }
 
+TEST_F(UnitSimPty, ListedResultsWithoutNumbersFollowOnFromTheFirstNumber) {
+    QJsonArray readings;
+    for (int i = 0; i < 31; ++i)
+        readings.append(i);
+    StartScenario(
+        OneUnit({{"firstNumber", 40},
+                 {"results", QJsonArray{QJsonObject{{"readings", readings}}, QJsonObject{},
+                                        QJsonObject{{"number", 90}}, QJsonObject{}}}}));
+    QList<quint32> numbers;
+    for (quint32 dwNext = 1, dwGot; (dwGot = ReadResult(dwNext).first) != 0 && numbers.size() < 10;
+         dwNext = dwGot + 1)
+        numbers.append(dwGot);
+    EXPECT_EQ(numbers, (QList<quint32>{40, 41, 42, 43, 90, 91}));
+}
+
 TEST_F(UnitSimPty, LookupsByIdFindStoredRecordsAndZeroForUnknown) {
     Start({"--users", "3", "--protocols", "2", "--results", "4", "--kinetic", "1"});
     // Every stored result refers to a user and a protocol the Unit can look up.

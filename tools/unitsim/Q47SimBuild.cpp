@@ -162,8 +162,12 @@ bool SetStores(const QJsonObject& d, SQ47SimUnit& unit, QString* pstrError) {
             ? d.value("results").toArray()
             : generator.Results(static_cast<int>(Int(d, "results", 12)), nKinetic,
                                 static_cast<qint32>(Int(d, "firstNumber", 1)), users, protocols);
-    for (const auto& result : results)
-        for (const QByteArray& record : BuildResult(result.toObject())) {
+    qint32 nNext = static_cast<qint32>(Int(d, "firstNumber", 1));
+    for (const auto& value : results) {
+        // A listed result without a number follows the one before it.
+        QJsonObject result = value.toObject();
+        if (!result.contains("number") && !result.contains("hex")) result.insert("number", nNext);
+        for (const QByteArray& record : BuildResult(result)) {
             const qint32 nNumber = static_cast<qint32>(GetU32(record, 0));
             if (nNumber <= 0 || unit.m_results.count(nNumber)) {
                 *pstrError =
@@ -171,7 +175,9 @@ bool SetStores(const QJsonObject& d, SQ47SimUnit& unit, QString* pstrError) {
                 return false;
             }
             unit.m_results[nNumber] = record;
+            nNext = nNumber + 1;
         }
+    }
     for (const auto& entry : d.value("worklist").toArray())
         unit.m_worklist.append(BuildWorklist(entry.toObject()));
     return true;
