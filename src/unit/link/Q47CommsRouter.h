@@ -20,6 +20,8 @@ struct CQ47CommsDevice {
     int m_nKind = kNone;
     QString m_strName;    // "KA-ROVA/" and six digits
     QString m_strAddress; // Wi-Fi Units only
+
+    bool operator==(const CQ47CommsDevice&) const = default;
 };
 
 class CQ47CommsRouter : public CQ47Comms {

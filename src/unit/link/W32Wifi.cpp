@@ -85,7 +85,11 @@ CW32Wifi::Outcome CW32Wifi::PostOnce(const QNetworkRequest& request, const QByte
     CW32Waiter waiter;
     bool bSent = false, bDone = false;
     qint64 llDeadline = W32Millis() + kConnectTimeoutMs + kSendTimeoutMs;
-    auto onActivity = [&] { llDeadline = W32Millis() + nReceiveMs; };
+    // Each sign of life moves the deadline; the wait is woken to take the new one.
+    auto onActivity = [&] {
+        llDeadline = W32Millis() + nReceiveMs;
+        waiter.Wake();
+    };
     QObject::connect(pReply, &QNetworkReply::requestSent, [&] {
         bSent = true;
         onActivity();

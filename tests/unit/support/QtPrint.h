@@ -1,0 +1,16 @@
+#pragma once
+// Readable Qt values in GoogleTest messages.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << bytes.toHex(' ').toStdString();
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[' << list.join("|").toStdString() << ']';
+}
