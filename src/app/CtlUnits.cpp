@@ -1,0 +1,97 @@
+// pq47ctl units, sync, time-sync, screenshot and barcode.
+#include "app/CtlCommand.h"
+#include "app/CtlProgress.h"
+#include "app/Startup.h"
+#include "db/Q47Database.h"
+#include "platform/AppValues.h"
+#include "unit/ops/UnitComms.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<CQ47Database> OpenDatabase() {
+    const QString dataDir = CAppValues::Get().m_strDataDir;
+    if (!EnsureTemplate(dataDir)) {
+        CtlErr(QStringLiteral("pq47ctl: no template database (Default.mdb) in %1 and none "
+                              "installed with the program")
+                   .arg(dataDir));
+        return nullptr;
+    }
+    auto db = std::make_unique<CQ47Database>(dataDir);
+    if (db->QuitRequested()) return nullptr;
+    return db;
+}
+
+bool Usage(const QStringList& args, int count, const char* usage) {
+    if (args.size() == count) return false;
+    CtlErr(QStringLiteral("usage: pq47ctl [--data-dir DIR] ") + QLatin1String(usage));
+    return true;
+}
+
+const char* KindName(int kind) {
+    return kind == CQ47CommsDevice::kUsb ? "usb" : "wifi";
+}
+
+int Units(const QStringList& args, const CtlContext&) {
+    if (Usage(args, 0, "units")) return CTL_USAGE;
+    auto db = OpenDatabase();
+    if (!db) return CTL_NOT_STARTED;
+    QList<CQ47CommsDevice> devices;
+    CQ47CommsRouter::BuildUnitList(devices, &db->Table(TBL_UNITS));
+    for (const CQ47CommsDevice& device : devices)
+        CtlOut(QStringLiteral("%1 %2 %3")
+                   .arg(QLatin1String(KindName(device.m_nKind)), device.m_strName,
+                        device.m_strAddress.isEmpty() ? QStringLiteral("-") : device.m_strAddress));
+    return devices.isEmpty() ? CTL_NOT_STARTED : CTL_OK;
+}
+
+// Runs one operation over every reachable Unit.
+int RunOperation(const QStringList& args, const char* usage, bool (CUnitComms::*operation)()) {
+    if (Usage(args, 0, usage)) return CTL_USAGE;
+    auto db = OpenDatabase();
+    if (!db) return CTL_NOT_STARTED;
+    CCtlProgress progress;
+    CUnitComms comms(*db, progress);
+    if (!comms.HasUnits()) return CTL_NOT_STARTED;
+    return (comms.*operation)() ? CTL_OK : CTL_FAILED;
+}
+
+int Sync(const QStringList& args, const CtlContext&) {
+    return RunOperation(args, "sync", &CUnitComms::SynchroniseUnits);
+}
+
+int TimeSync(const QStringList& args, const CtlContext&) {
+    return RunOperation(args, "time-sync", &CUnitComms::SynchroniseTimeAndDate);
+}
+
+int Screenshot(const QStringList& args, const CtlContext&) {
+    if (Usage(args, 1, "screenshot FILE")) return CTL_USAGE;
+    auto db = OpenDatabase();
+    if (!db) return CTL_NOT_STARTED;
+    CCtlProgress progress;
+    CUnitComms comms(*db, progress);
+    if (!comms.HasUnits()) return CTL_NOT_STARTED;
+    const QString file = args[0];
+    const auto save = [&file](const QImage& image) { return image.save(file, "PNG"); };
+    return comms.CaptureUnitScreenshot(save, QStringLiteral("Saved to %1").arg(file)) ? CTL_OK
+                                                                                      : CTL_FAILED;
+}
+
+int Barcode(const QStringList& args, const CtlContext&) {
+    if (Usage(args, 2, "barcode NAME TEXT")) return CTL_USAGE;
+    QStringList usb;
+    if (!CQ47CommsRouter::ListUsbUnits(usb, true)) return CTL_NOT_STARTED;
+    const int outcome = CUnitComms::PassBarcode(args[0], args[1]);
+    if (outcome < 0) return CTL_FAILED;
+    CtlOut(CUnitComms::BarcodeOutcomeText(outcome));
+    return outcome == 0 ? CTL_OK : CTL_FAILED;
+}
+
+const bool g_registered =
+    CtlRegister(
+        {"units", "", "the reachable Units, one a line: kind, name, network address", Units}) &&
+    CtlRegister({"sync", "", "synchronise every reachable Unit with the database", Sync}) &&
+    CtlRegister({"time-sync", "", "set every reachable Unit's clock and date formats", TimeSync}) &&
+    CtlRegister({"screenshot", "FILE", "the first Unit's screen as a PNG file", Screenshot}) &&
+    CtlRegister({"barcode", "NAME TEXT", "pass a barcode to the USB Unit NAME", Barcode});
+} // namespace
