@@ -1,0 +1,325 @@
+// Synchronisation end to end: the simulator on pseudo-terminals and HTTP, a real SQLite copy of
+// the template, a scripted person at the screen.
+#include "common/RecordingProgress.h"
+#include "common/TempDir.h"
+#include "common/UnitSim.h"
+#include "db/Q47Database.h"
+#include "platform/W32Prompt.h"
+#include "unit/link/W32CP2102.h"
+#include "unit/ops/UnitComms.h"
+#include "unit/ops/UnitRecords.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class SyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
+        QDir().mkpath(m_dir.Path("sys"));
+        QDir().mkpath(m_dir.Path("usb"));
+        CW32CP2102::SetRoots(m_dir.Path("sys"), m_dir.Path("dev"));
+        qputenv("PQ47_VIRTUAL_USB_DIR", m_dir.Path("usb").toLocal8Bit());
+        OpenDb();
+    }
+    void TearDown() override { CW32CP2102::SetRoots({}, {}); }
+
+    void OpenDb() {
+        m_db = std::make_unique<CQ47Database>(m_dir.Path() + "/");
+        ASSERT_FALSE(m_db->QuitRequested());
+    }
+    bool Start(const QStringList& args) {
+        const bool ok = m_sim.Start(args);
+        qputenv("PQ47_VIRTUAL_USB_DIR", m_sim.UsbDir().toLocal8Bit());
+        return ok;
+    }
+    bool StartScenario(const QJsonArray& units) {
+        const bool ok = m_sim.StartScenario({{"units", units}});
+        qputenv("PQ47_VIRTUAL_USB_DIR", m_sim.UsbDir().toLocal8Bit());
+        return ok;
+    }
+    bool Sync() {
+        m_progress = CRecordingProgress();
+        CUnitComms comms(*m_db, m_progress);
+        return comms.SynchroniseUnits();
+    }
+    // Result IDs as they are in the file, not in memory.
+    QStringList StoredIds() {
+        QStringList ids;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
+            db.setDatabaseName(m_dir.Path("Database.mdb"));
+            db.open();
+            QSqlQuery q("SELECT ResultID FROM Results WHERE UID <> 0", db);
+            while (q.next())
+                ids << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("probe");
+        return ids;
+    }
+    static int MainResults(const QJsonObject& unit) {
+        int n = 0;
+        for (const QJsonValue& r : unit["results"].toArray())
+            n += r.toObject().contains("continuation") ? 0 : 1;
+        return n;
+    }
+    static int Sent(const QJsonObject& unit, int type) {
+        int n = 0;
+        for (const QJsonValue& e : unit["log"].toArray())
+            n += e.toObject()["type"].toInt() == type ? 1 : 0;
+        return n;
+    }
+    bool Asked(const QString& start) const {
+        for (const W32PromptRequest& r : m_prompt.m_asked)
+            if (r.text.startsWith(start)) return true;
+        return false;
+    }
+
+    CTestDir m_dir;
+    CUnitSim m_sim;
+    CW32ScriptedPrompt m_prompt;
+    CRecordingProgress m_progress;
+    std::unique_ptr<CQ47Database> m_db;
+};
+} // namespace
+
+TEST_F(SyncTest, NoUnitTellsTheUserAndChangesNothing) {
+    CUnitComms comms(*m_db, m_progress);
+    EXPECT_FALSE(comms.HasUnits());
+    EXPECT_FALSE(comms.SynchroniseUnits());
+    ASSERT_EQ(m_prompt.m_asked.size(), 1);
+    EXPECT_TRUE(m_prompt.m_asked[0].text.startsWith("There are no Ka-rova units connected"));
+    EXPECT_FALSE(m_progress.m_bShown);
+    EXPECT_TRUE(StoredIds().isEmpty());
+}
+
+TEST_F(SyncTest, UnitWithoutResultsIsSynchronisedAndNotErased) {
+    ASSERT_TRUE(Start({"--serial", "321", "--results", "0"})) << qPrintable(m_sim.Error());
+    EXPECT_TRUE(Sync());
+    EXPECT_EQ(m_progress.m_strStatus, "Successfully completed.");
+    EXPECT_FALSE(m_progress.m_bFailed);
+    EXPECT_EQ(m_progress.m_pos[0], m_progress.m_range[0]);
+    const QJsonObject unit = m_sim.UnitState();
+    EXPECT_EQ(Sent(unit, 0x0401), 1);
+    EXPECT_EQ(Sent(unit, 0x0400), 0);
+    EXPECT_TRUE(StoredIds().isEmpty());
+    // The new Unit is registered under its serial number, with the time of the run.
+    const CQ47DatabaseTable& units = m_db->Table(TBL_UNITS);
+    const int row = units.FindRecord("SerialNumber", "000321");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(units.GetValue(row, "UID"), "321");
+    EXPECT_EQ(units.GetValue(row, "Name"), unit["settings"].toObject()["name"].toString());
+    EXPECT_EQ(units.GetValue(row, "Synced").size(), 10);
+    EXPECT_TRUE(m_progress.m_events.contains("Unit 000321: Added new Unit to UNIT SETTINGS."));
+}
+
+TEST_F(SyncTest, ResultsWithKineticDataLandOnceAndTwiceSyncedStayOnce) {
+    const QStringList args = {"--serial", "42", "--results", "7", "--kinetic", "3"};
+    ASSERT_TRUE(Start(args));
+    const int stored = MainResults(m_sim.UnitState());
+    ASSERT_EQ(stored, 7);
+    EXPECT_TRUE(Sync());
+    EXPECT_TRUE(m_progress.m_events.contains("Unit 000042: Added 7 new Test Results."));
+    EXPECT_TRUE(m_sim.UnitState()["results"].toArray().isEmpty());
+    const CQ47DatabaseTable& results = m_db->Table(TBL_RESULTS);
+    int kinetic = 0;
+    for (int i = 0; i < results.GetRecordCount(); ++i)
+        if (!results.GetValue(i, "KineticData").isEmpty()) {
+            ++kinetic;
+            EXPECT_FALSE(results.GetValue(i, "KineticRate").isEmpty());
+        }
+    EXPECT_EQ(kinetic, 3);
+    m_sim.Stop();
+
+    // The same Unit with the same results again: nothing added, still told to erase.
+    CUnitSim again;
+    ASSERT_TRUE(again.Start(args));
+    qputenv("PQ47_VIRTUAL_USB_DIR", again.UsbDir().toLocal8Bit());
+    EXPECT_TRUE(Sync());
+    EXPECT_EQ(Sent(again.UnitState(), 0x0400), 1);
+    EXPECT_TRUE(again.UnitState()["results"].toArray().isEmpty());
+    const QStringList ids = StoredIds();
+    EXPECT_EQ(ids.size(), 7);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 7);
+    EXPECT_TRUE(ids.contains("000042-000001"));
+}
+
+// Each fault stops the first run at one point of the upload; a good run afterwards leaves every
+// result in Results exactly once and none on the Unit.
+TEST_F(SyncTest, UploadFaultsNeverLoseOrDuplicateResults) {
+    const struct {
+        const char* fault;
+        bool savedFirst;  // the first run got the results into the file
+        bool erasedFirst; // the Unit carried out the erase in the first run
+    } cases[] = {
+        {"mute@0x0401*3", false, false}, // no answer to the first read
+        {"mute@0x0201*3", false, false}, // user look-up fails before the save
+        {"mute@0x0400*3", true, false},  // between the save and the erase
+        {"dsum@0x0400*3", true, true},   // the erase is done, its answer lost
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        CTestDir dir;
+        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
+        QFile::remove(m_dir.Path("Database.mdb"));
+        OpenDb();
+        CUnitSim sim;
+        ASSERT_TRUE(
+            sim.Start({"--serial", "77", "--results", "4", "--kinetic", "1", "--fault", c.fault}));
+        qputenv("PQ47_VIRTUAL_USB_DIR", sim.UsbDir().toLocal8Bit());
+        EXPECT_FALSE(Sync());
+        EXPECT_EQ(m_progress.m_strStatus, "Unit communications failure.");
+        EXPECT_EQ(StoredIds().size(), c.savedFirst ? 4 : 0);
+        EXPECT_EQ(MainResults(sim.UnitState()), c.erasedFirst ? 0 : 4);
+        EXPECT_TRUE(Sync());
+        const QStringList ids = StoredIds();
+        EXPECT_EQ(ids.size(), 4);
+        EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 4);
+        EXPECT_EQ(MainResults(sim.UnitState()), 0);
+    }
+}
+
+TEST_F(SyncTest, SerialDifferentFromBridgeFailsThatUnitOnly) {
+    ASSERT_TRUE(StartScenario({QJsonObject{{"serial", 124}, {"bridgeName", "KA-ROVA/000123"}},
+                               QJsonObject{{"serial", 125}, {"results", 2}}}));
+    EXPECT_FALSE(Sync());
+    EXPECT_TRUE(Asked("Unit 000123 does not have a valid Serial Number."));
+    EXPECT_TRUE(Asked("FAILED\n\nInvalid Unit serial number."));
+    EXPECT_TRUE(m_progress.m_events.contains("Unit 000123: Failed to communicate with unit"));
+    EXPECT_EQ(m_progress.m_strStatus, "Invalid Unit serial number.");
+    EXPECT_TRUE(m_progress.m_bFailed);
+    EXPECT_EQ(StoredIds().size(), 2); // the second Unit still synchronised
+}
+
+TEST_F(SyncTest, FirstUnitFailingLateKeepsItsResultsAndTheSecondCompletes) {
+    ASSERT_TRUE(StartScenario(
+        {QJsonObject{{"serial", 1}, {"results", 3}, {"faults", QJsonArray{"mute@0x0200*3"}}},
+         QJsonObject{{"serial", 2}, {"results", 2}}}));
+    EXPECT_FALSE(Sync());
+    EXPECT_EQ(m_progress.m_strStatus, "Unit communications failure.");
+    EXPECT_FALSE(m_progress.m_lines[0].contains("Synchronisation Complete"));
+    EXPECT_TRUE(m_progress.m_events.contains("Unit 000001: Failed to fully synchronise"));
+    EXPECT_LT(m_progress.m_pos[0], m_progress.m_range[0]);
+    EXPECT_EQ(StoredIds().size(), 5);
+    EXPECT_EQ(MainResults(m_sim.UnitState(0)), 0);
+    EXPECT_EQ(MainResults(m_sim.UnitState(1)), 0);
+    EXPECT_FALSE(m_sim.UnitState(1)["protocols"].toArray().isEmpty());
+}
+
+TEST_F(SyncTest, WifiUnitNotCurrentFailsAfterTheUpload) {
+    const quint16 port = PickFreeTcpPort();
+    const QString address = QString("127.0.0.1:%1").arg(port);
+    ASSERT_TRUE(Start(
+        {"--serial", "55", "--http", address, "--results", "2", "--firmware-checksum", "99"}));
+    CQ47DatabaseTable& units = m_db->Table(TBL_UNITS);
+    const int row = units.AddRecord(true, 55);
+    units.SetValue(row, "SerialNumber", "000055");
+    units.SetValue(row, "Connectivity", "1");
+    units.SetValue(row, "Address", address);
+    ASSERT_TRUE(m_db->SaveTable(units));
+    EXPECT_FALSE(Sync());
+    EXPECT_TRUE(Asked("Unit 000055: Unit Software update required."));
+    EXPECT_EQ(m_progress.m_strStatus, "Unit Software update required.");
+    EXPECT_EQ(StoredIds().size(), 2);
+    EXPECT_TRUE(m_sim.UnitState()["protocols"].toArray().size() > 0); // never rewritten
+}
+
+TEST_F(SyncTest, UnitBelowVersionOneOnlyRunsTheCheck) {
+    ASSERT_TRUE(Start({"--serial", "9", "--firmware", "99", "--results", "3"}));
+    EXPECT_FALSE(Sync());
+    EXPECT_EQ(m_progress.m_strStatus, "Upgraded Complete - Please Sync again...");
+    EXPECT_TRUE(m_progress.m_events.contains("Unit 000009: New software installed."));
+    EXPECT_TRUE(StoredIds().isEmpty());
+    EXPECT_EQ(MainResults(m_sim.UnitState()), 3);
+}
+
+TEST_F(SyncTest, ConfigurationArrivesByteForByte) {
+    ASSERT_TRUE(Start({"--serial", "88", "--results", "0", "--oem", "0"}));
+    const quint8 key = Q47PasswordKey();
+    CQ47DatabaseTable& units = m_db->Table(TBL_UNITS);
+    const int row = units.AddRecord(true, 88);
+    units.SetValue(row, "SerialNumber", "000088");
+    units.SetValue(row, "Name", "Bench unit");
+    units.SetValue(row, "Connectivity", "1");
+    units.SetValue(row, "Address",
+                   "10.1.2.3;255.255.0.0;10.1.0.1;LabNet;" + Q47ScramblePassword("pa55word", key));
+    CQ47DatabaseTable& work = m_db->Table(TBL_WORKLIST);
+    for (int i = 0; i < 2; ++i) {
+        const int w = m_db->AddRecord(work);
+        work.SetValue(w, "SampleID", QString("SMP-%1").arg(i));
+        work.SetValue(w, "Priority", QString::number(3 - i));
+    }
+    CQ47DatabaseTable& users = m_db->Table(TBL_USERS);
+    const int user = m_db->AddRecord(users);
+    users.SetValue(user, "ID", "AB1");
+    users.SetValue(user, "Name", "");
+    users.SetValue(user, "Active", "1");
+    users.SetValue(user, "Site", "1");
+    users.SetValue(user, "Restrictions", "Buttons;Comment");
+    CQ47DatabaseTable& settings = m_db->Table(TBL_SETTINGS);
+    settings.SetValue(0, "UnitOEM", "4");
+    settings.SetValue(0, "UnitLogin", "1");
+    settings.SetValue(0, "UnitTimeout", "7");
+    ASSERT_TRUE(m_db->SaveAll());
+    // The USB Unit appears as USB even though its row says Wi-Fi: the same name is listed once.
+    EXPECT_TRUE(Sync());
+    const QJsonObject unit = m_sim.UnitState();
+
+    EXPECT_EQ(unit["identity"].toObject()["oem"].toInt(), 4);
+    const QJsonObject s = unit["settings"].toObject();
+    EXPECT_EQ(s["name"].toString(), "Bench unit");
+    EXPECT_EQ(s["connectivity"].toInt(), 1);
+    EXPECT_EQ(s["login"].toInt(), 1);
+    EXPECT_EQ(s["timeout"].toInt(), 7);
+    const QJsonObject wifi = unit["wifi"].toObject();
+    EXPECT_EQ(wifi["ip"].toString(), "10.1.2.3");
+    EXPECT_EQ(wifi["gateway"].toString(), "10.1.0.1");
+    EXPECT_EQ(wifi["ssid"].toString(), "LabNet");
+    EXPECT_EQ(wifi["passwordLength"].toInt(), 8);
+    EXPECT_EQ(wifi["value106"].toInt(), 2048);
+
+    QStringList expected;
+    const CQ47DatabaseTable& p = m_db->Table(TBL_PROTOCOLS);
+    const CQ47DatabaseTable& a = m_db->Table(TBL_ASSAYS);
+    for (int i = 0; i < p.GetRecordCount(); ++i)
+        if (p.GetNumber(i, "Active"))
+            expected << QString::fromLatin1(
+                Q47BuildProtocol(p, i, a, a.FindRecordByNumber("UID", p.GetNumber(i, "Assay")))
+                    .toHex()
+                    .toUpper());
+    QStringList got;
+    for (const QJsonValue& v : unit["protocols"].toArray())
+        got << v.toObject()["hex"].toString().toUpper();
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(got, expected);
+
+    got.clear();
+    expected.clear();
+    for (int i = 0; i < work.GetRecordCount(); ++i)
+        expected << QString::fromLatin1(Q47BuildWorkList(work, i).toHex().toUpper());
+    for (const QJsonValue& v : unit["worklist"].toArray())
+        got << v.toObject()["hex"].toString().toUpper();
+    EXPECT_EQ(got, expected);
+
+    const CQ47DatabaseTable& u = m_db->Table(TBL_USERS);
+    int sentUsers = 0;
+    for (const QJsonValue& v : unit["users"].toArray()) {
+        const QByteArray bytes = QByteArray::fromHex(v.toObject()["hex"].toString().toLatin1());
+        const int r = u.FindRecordByNumber("UID", int(Q47Get32(bytes, 0)));
+        ASSERT_GE(r, 0);
+        QByteArray built = Q47BuildUser(u, r);
+        Q47KeepUserBytes(built, bytes);
+        EXPECT_EQ(built.toHex(), bytes.toHex());
+        ++sentUsers;
+    }
+    int activeUsers = 0;
+    for (int i = 0; i < u.GetRecordCount(); ++i)
+        activeUsers += u.GetNumber(i, "Active") && u.GetNumber(i, "Site") <= 1 ? 1 : 0;
+    EXPECT_GE(activeUsers, 1);
+    EXPECT_EQ(sentUsers, activeUsers);
+}
