@@ -85,14 +85,12 @@ CW32Wifi::Outcome CW32Wifi::PostOnce(const QNetworkRequest& request, const QByte
     CW32Waiter waiter;
     bool bSent = false, bDone = false;
     qint64 llDeadline = W32Millis() + kConnectTimeoutMs + kSendTimeoutMs;
-    // Each sign of life moves the deadline; the wait is woken to take the new one.
-    auto onActivity = [&] {
-        llDeadline = W32Millis() + nReceiveMs;
-        waiter.Wake();
-    };
+    // Each sign of life moves the deadline later; a wait that ends on the old one goes on.
+    auto onActivity = [&] { llDeadline = W32Millis() + nReceiveMs; };
     QObject::connect(pReply, &QNetworkReply::requestSent, [&] {
         bSent = true;
         onActivity();
+        waiter.Wake(); // the receive limit may end before the connect limit
     });
     QObject::connect(pReply, &QNetworkReply::metaDataChanged, onActivity);
     QObject::connect(pReply, &QNetworkReply::readyRead, onActivity);
