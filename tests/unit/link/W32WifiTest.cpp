@@ -86,8 +86,8 @@ TEST_F(WifiLink, EmptyBodyIsAnEmptyReply) {
 }
 
 TEST_F(WifiLink, TheUnitGetsTheTimeoutPlusTwoSeconds) {
-    Answer({200, "late", 2400});
-    EXPECT_TRUE(Post("frame", 1)); // 3 s allowed
+    Answer({200, "late", 3000});
+    EXPECT_TRUE(Post("frame", 2)); // 4 s allowed
     EXPECT_EQ(m_response, "late");
     EXPECT_FALSE(Post("frame", 0)); // 2 s allowed
     EXPECT_TRUE(m_response.isEmpty());

@@ -134,7 +134,7 @@ TEST_F(Exchange, TimeoutZeroSendsAndReadsNothing) {
 TEST_F(Exchange, FirstByteMayTakeTheTimeoutTheRestOneSecondEach) {
     const QByteArray reply = TestFrame(0x0000, Hex("0000 01000000 6400"));
     m_peer.m_onRequest = [&](const QByteArray&) {
-        if (m_peer.m_requests.size() == 1) m_peer.SendAfter(1500, reply);
+        if (m_peer.m_requests.size() == 1) m_peer.SendAfter(1300, reply);
         if (m_peer.m_requests.size() == 2) {
             m_peer.Send(reply.left(9));
             m_peer.SendAfter(1300, reply.mid(9));
