@@ -25,6 +25,9 @@ protected:
         QDir().mkpath(m_dir.Path("usb"));
         CW32CP2102::SetRoots(m_dir.Path("sys"), m_dir.Path("dev"));
         qputenv("PQ47_VIRTUAL_USB_DIR", m_dir.Path("usb").toLocal8Bit());
+        // The run lock lives in the runtime folder: a private one lets test programs run side
+        // by side.
+        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
         OpenDb();
     }
     void TearDown() override { CW32CP2102::SetRoots({}, {}); }
@@ -61,6 +64,15 @@ protected:
         }
         QSqlDatabase::removeDatabase("probe");
         return ids;
+    }
+    // A Wi-Fi Unit is known only from its row in Units.
+    bool AddWifiUnit(int serial, const QString& address) {
+        CQ47DatabaseTable& units = m_db->Table(TBL_UNITS);
+        const int row = units.AddRecord(true, serial);
+        units.SetValue(row, "SerialNumber", QString("%1").arg(serial, 6, 10, QChar('0')));
+        units.SetValue(row, "Connectivity", "1");
+        units.SetValue(row, "Address", address);
+        return m_db->SaveTable(units);
     }
     static int MainResults(const QJsonObject& unit) {
         int n = 0;
@@ -150,39 +162,50 @@ TEST_F(SyncTest, ResultsWithKineticDataLandOnceAndTwiceSyncedStayOnce) {
 }
 
 // Each fault stops the first run at one point of the upload; a good run afterwards leaves every
-// result in Results exactly once and none on the Unit.
-TEST_F(SyncTest, UploadFaultsNeverLoseOrDuplicateResults) {
-    const struct {
-        const char* fault;
-        bool savedFirst;  // the first run got the results into the file
-        bool erasedFirst; // the Unit carried out the erase in the first run
-    } cases[] = {
-        {"mute@0x0401*3", false, false}, // no answer to the first read
-        {"mute@0x0201*3", false, false}, // user look-up fails before the save
-        {"mute@0x0400*3", true, false},  // between the save and the erase
-        {"dsum@0x0400*3", true, true},   // the erase is done, its answer lost
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        CTestDir dir;
-        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
-        QFile::remove(m_dir.Path("Database.mdb"));
-        OpenDb();
-        CUnitSim sim;
-        ASSERT_TRUE(
-            sim.Start({"--serial", "77", "--results", "4", "--kinetic", "1", "--fault", c.fault}));
-        qputenv("PQ47_VIRTUAL_USB_DIR", sim.UsbDir().toLocal8Bit());
-        EXPECT_FALSE(Sync());
-        EXPECT_EQ(m_progress.m_strStatus, "Unit communications failure.");
-        EXPECT_EQ(StoredIds().size(), c.savedFirst ? 4 : 0);
-        EXPECT_EQ(MainResults(sim.UnitState()), c.erasedFirst ? 0 : 4);
-        EXPECT_TRUE(Sync());
-        const QStringList ids = StoredIds();
-        EXPECT_EQ(ids.size(), 4);
-        EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 4);
-        EXPECT_EQ(MainResults(sim.UnitState()), 0);
-    }
+// result in Results exactly once and none on the Unit. The Unit is reached over HTTP, where an
+// unanswered attempt fails at once instead of waiting out the serial receive time-out.
+namespace {
+struct SUploadFault {
+    const char* name;
+    const char* fault;
+    bool savedFirst;  // the first run got the results into the file
+    bool erasedFirst; // the Unit carried out the erase in the first run
+};
+
+const SUploadFault kUploadFaults[] = {
+    {"FirstReadUnanswered", "mute@0x0401*3", false, false},
+    {"UserLookUpUnanswered", "mute@0x0201*3", false, false}, // fails before the save
+    {"EraseUnanswered", "mute@0x0400*3", true, false},       // between the save and the erase
+    {"EraseAnswerLost", "dsum@0x0400*3", true, true},        // the erase is done, its answer lost
+};
+
+void PrintTo(const SUploadFault& c, std::ostream* os) {
+    *os << c.fault;
 }
+
+class UploadFaultTest : public SyncTest, public ::testing::WithParamInterface<SUploadFault> {};
+} // namespace
+
+TEST_P(UploadFaultTest, NeverLosesOrDuplicatesResults) {
+    const SUploadFault& c = GetParam();
+    const QString address = QString("127.0.0.1:%1").arg(PickFreeTcpPort());
+    ASSERT_TRUE(Start({"--serial", "77", "--http", address, "--results", "4", "--kinetic", "1",
+                       "--fault", c.fault}))
+        << qPrintable(m_sim.Error());
+    ASSERT_TRUE(AddWifiUnit(77, address));
+    EXPECT_FALSE(Sync());
+    EXPECT_EQ(m_progress.m_strStatus, "Unit communications failure.");
+    EXPECT_EQ(StoredIds().size(), c.savedFirst ? 4 : 0);
+    EXPECT_EQ(MainResults(m_sim.UnitState()), c.erasedFirst ? 0 : 4);
+    EXPECT_TRUE(Sync());
+    const QStringList ids = StoredIds();
+    EXPECT_EQ(ids.size(), 4);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 4);
+    EXPECT_EQ(MainResults(m_sim.UnitState()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(UploadFaults, UploadFaultTest, ::testing::ValuesIn(kUploadFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SyncTest, SerialDifferentFromBridgeFailsThatUnitOnly) {
     ASSERT_TRUE(StartScenario({QJsonObject{{"serial", 124}, {"bridgeName", "KA-ROVA/000123"}},
@@ -216,12 +239,7 @@ TEST_F(SyncTest, WifiUnitNotCurrentFailsAfterTheUpload) {
     const QString address = QString("127.0.0.1:%1").arg(port);
     ASSERT_TRUE(Start(
         {"--serial", "55", "--http", address, "--results", "2", "--firmware-checksum", "99"}));
-    CQ47DatabaseTable& units = m_db->Table(TBL_UNITS);
-    const int row = units.AddRecord(true, 55);
-    units.SetValue(row, "SerialNumber", "000055");
-    units.SetValue(row, "Connectivity", "1");
-    units.SetValue(row, "Address", address);
-    ASSERT_TRUE(m_db->SaveTable(units));
+    ASSERT_TRUE(AddWifiUnit(55, address));
     EXPECT_FALSE(Sync());
     EXPECT_TRUE(Asked("Unit 000055: Unit Software update required."));
     EXPECT_EQ(m_progress.m_strStatus, "Unit Software update required.");
