@@ -1,0 +1,318 @@
+// pq47ctl's Unit commands run as a process against the simulator, each run with its own data
+// folder, virtual-bridge folder and runtime folder.
+#include "common/TempDir.h"
+#include "common/UnitSim.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int kUsbSerial = 11;
+constexpr int kWifiSerial = 12;
+
+class CtlUnitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(m_dir.Path("nousb"));
+        QDir().mkpath(m_dir.Path("config"));
+        m_strUsbDir = m_dir.Path("nousb");
+        ASSERT_EQ(Run({"info"}), 0) << qPrintable(m_strErr); // creates Database.mdb
+    }
+
+    // Runs pq47ctl on the test's data folder; stdout and stderr land in m_strOut, m_strErr.
+    int Run(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PQ47_VIRTUAL_USB_DIR", m_strUsbDir);
+        env.insert("XDG_RUNTIME_DIR", m_dir.Path()); // the run lock
+        env.insert("XDG_CONFIG_HOME", m_dir.Path("config"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.Path());
+        p.start(qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl",
+                QStringList{"--data-dir", m_dir.Path("data")} + args);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "pq47ctl did not finish: " << qPrintable(args.join(' '));
+        }
+        m_strOut = QString::fromUtf8(p.readAllStandardOutput());
+        m_strErr = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    // Message texts name the Unit by the shipped string table's unit name.
+    static QString Named(const char* text) {
+        static const QString unit = [] {
+            QFile file(CTestDir::SourcePath("resources/strings/strings.txt"));
+            file.open(QIODevice::ReadOnly | QIODevice::Text);
+            for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+                if (line.startsWith("4097=")) return line.mid(5).trimmed();
+            return QString();
+        }();
+        return QString::fromUtf8(text).replace("{unit}", unit);
+    }
+    QStringList OutLines() const { return m_strOut.split('\n', Qt::SkipEmptyParts); }
+
+    bool StartSim(const QJsonArray& units) {
+        const bool ok = m_sim.StartScenario({{"units", units}});
+        m_strUsbDir = m_sim.UsbDir();
+        return ok;
+    }
+    // A USB Unit holding three results and a Wi-Fi Unit holding two, both with the keys of
+    // `common`; the Wi-Fi one is known from its row in Units, as a Wi-Fi Unit always is.
+    bool StartUsbAndWifi(const QJsonObject& common = {}, const QStringList& usbFaults = {}) {
+        m_strAddress = QString("127.0.0.1:%1").arg(PickFreeTcpPort());
+        QJsonObject usb = common, wifi = common;
+        usb.insert("serial", kUsbSerial);
+        usb.insert("results", 3);
+        usb.insert("faults", QJsonArray::fromStringList(usbFaults));
+        wifi.insert("serial", kWifiSerial);
+        wifi.insert("results", 2);
+        wifi.insert("usb", false);
+        wifi.insert("http", m_strAddress);
+        return StartSim({usb, wifi}) &&
+               Exec("INSERT INTO Units (UID, Name, SerialNumber, Site, Connectivity, Address) "
+                    "VALUES (?, ?, ?, ?, ?, ?)",
+                    {kWifiSerial, "Wi-Fi unit", "000012", "1", "1", m_strAddress});
+    }
+
+    // One statement on the data folder's database, values bound.
+    bool Exec(const QString& sql, const QVariantList& values, QVariantList* row = nullptr) {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "ctl-test");
+            db.setDatabaseName(m_dir.Path("data/Database.mdb"));
+            QSqlQuery q(db);
+            ok = db.open() && q.prepare(sql);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            ok = ok && q.exec();
+            if (ok && row && q.next())
+                for (int i = 0; i < q.record().count(); ++i)
+                    row->append(q.value(i));
+        }
+        QSqlDatabase::removeDatabase("ctl-test");
+        return ok;
+    }
+    QJsonObject UnitState(int serial) {
+        for (const QJsonValue& u : m_sim.State()["units"].toArray())
+            if (u.toObject()["serial"].toInt() == serial) return u.toObject();
+        return {};
+    }
+
+    CTestDir m_dir;
+    CUnitSim m_sim;
+    QString m_strUsbDir;
+    QString m_strAddress;
+    QString m_strOut, m_strErr;
+};
+} // namespace
+
+TEST_F(CtlUnitsTest, UnitsListsUsbAndWifiUnits) {
+    ASSERT_TRUE(StartUsbAndWifi()) << qPrintable(m_sim.Error());
+    EXPECT_EQ(Run({"units"}), 0) << qPrintable(m_strErr);
+    EXPECT_EQ(OutLines(),
+              QStringList({"usb KA-ROVA/000011 -", "wifi KA-ROVA/000012 " + m_strAddress}));
+}
+
+namespace {
+// Both Units synchronise; or the USB Unit fails after its upload and the run goes on with the
+// Wi-Fi Unit.
+struct SSyncCase {
+    const char* name;
+    const char* usbFault;
+    int exit;
+    const char* lines[4]; // among the printed lines
+    const char* last;     // the final status
+};
+
+const SSyncCase kSyncCases[] = {
+    {"Complete",
+     "",
+     0,
+     {"» Unit 000011: Added new Unit to UNIT SETTINGS.", "» Unit 000011: Added 3 new Test Results.",
+      "» Unit 000012: Added 2 new Test Results.", "  Synchronisation Complete"},
+     "Successfully completed."},
+    {"FirstFailsLate",
+     "dsum@0x0300*3",
+     1,
+     {"» Unit 000011: Added 3 new Test Results.", "» Unit 000011: Failed to fully synchronise",
+      "» Unit 000012: Added 2 new Test Results.", nullptr},
+     "FAILED: Unit communications failure."},
+};
+
+void PrintTo(const SSyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CtlSyncTest : public CtlUnitsTest, public ::testing::WithParamInterface<SSyncCase> {};
+} // namespace
+
+TEST_P(CtlSyncTest, ExitStatusEventLinesAndFinalStatus) {
+    const SSyncCase& c = GetParam();
+    QStringList faults;
+    if (*c.usbFault) faults << c.usbFault;
+    ASSERT_TRUE(StartUsbAndWifi({}, faults)) << qPrintable(m_sim.Error());
+    EXPECT_EQ(Run({"sync"}), c.exit) << qPrintable(m_strOut + m_strErr);
+    const QStringList lines = OutLines();
+    for (const char* line : c.lines)
+        if (line) {
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+        }
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QString::fromUtf8(c.last));
+    // Every result reached the file once and left its Unit.
+    QVariantList counts;
+    ASSERT_TRUE(
+        Exec("SELECT count(*), count(DISTINCT ResultID) FROM Results WHERE UID <> 0", {}, &counts));
+    EXPECT_EQ(counts, QVariantList({5, 5}));
+    EXPECT_TRUE(UnitState(kUsbSerial)["results"].toArray().isEmpty());
+    EXPECT_TRUE(UnitState(kWifiSerial)["results"].toArray().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ctl, CtlSyncTest, ::testing::ValuesIn(kSyncCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CtlUnitsTest, TimeSyncSetsEveryUnitsClockAndTheSettingsFormats) {
+    ASSERT_TRUE(StartUsbAndWifi({{"timeFormat", 1}, {"dateFormat", 0}}))
+        << qPrintable(m_sim.Error());
+    ASSERT_TRUE(
+        Exec("UPDATE Settings SET TimeFormat = ?, DateFormat = ? WHERE UID <> 0", {"0", "2"}));
+    const QString before = QDateTime::currentDateTime().toString("yyMMddhhmm");
+    EXPECT_EQ(Run({"time-sync"}), 0) << qPrintable(m_strOut + m_strErr);
+    const QString after = QDateTime::currentDateTime().toString("yyMMddhhmm");
+    ASSERT_FALSE(OutLines().isEmpty());
+    EXPECT_EQ(OutLines().last(), "Complete");
+    for (int serial : {kUsbSerial, kWifiSerial}) {
+        SCOPED_TRACE(serial);
+        const QJsonObject clock = UnitState(serial)["clock"].toObject();
+        EXPECT_TRUE(clock["set"].toBool());
+        EXPECT_EQ(clock["timeFormat"].toInt(), 0);
+        EXPECT_EQ(clock["dateFormat"].toInt(), 2);
+        const QString setTo = clock["setTo"].toString();
+        EXPECT_TRUE(setTo >= before && setTo <= after) << qPrintable(setTo);
+    }
+}
+
+TEST_F(CtlUnitsTest, ScreenshotWritesTheFirstUnitsScreenAsPng) {
+    ASSERT_TRUE(StartUsbAndWifi()) << qPrintable(m_sim.Error());
+    const QString file = m_dir.Path("screen.png");
+    EXPECT_EQ(Run({"screenshot", file}), 0) << qPrintable(m_strOut + m_strErr);
+    ASSERT_FALSE(OutLines().isEmpty());
+    EXPECT_EQ(OutLines().last(), "Saved to " + file);
+    const QImage image(file, "PNG");
+    ASSERT_EQ(image.size(), QSize(320, 232));
+    // The simulator's default screen below its 8-row status strip: a blue band with the serial
+    // number in seven-segment digits, grey bars filled green and the last one red, a dotted
+    // yellow row near the bottom (tools/unitsim/Q47SimScreen.cpp).
+    const QRgb blue = 0xFF1F4E9A, white = 0xFFFFFFFF, green = 0xFF2E9A3C, red = 0xFFC62828,
+               grey = 0xFF9E9E9E, yellow = 0xFFF9C80E;
+    const struct {
+        int x, y;
+        QRgb colour;
+        const char* what;
+    } pixels[] = {
+        {0, 0, blue, "band"},
+        {115, 2, blue, "last digit has no top bar: 1, not 2"},
+        {122, 20, white, "last digit's lower right bar"},
+        {80, 2, white, "fourth digit's top bar: 0"},
+        {97, 2, blue, "fifth digit has no top bar: 1"},
+        {30, 102, green, "second bar's fill"},
+        {100, 100, grey, "second bar past its fill"},
+        {30, 182, red, "last bar's fill"},
+        {0, 230, yellow, "dotted row"},
+        {1, 230, white, "dotted row's gap"},
+        {319, 231, white, "bottom right"},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(image.pixel(p.x, p.y), p.colour) << p.what;
+    EXPECT_EQ(UnitState(kUsbSerial)["screenshots"].toInt(), 1);
+    EXPECT_EQ(UnitState(kWifiSerial)["screenshots"].toInt(), 0);
+}
+
+TEST_F(CtlUnitsTest, BarcodePrintsTheUnitsOutcome) {
+    ASSERT_TRUE(
+        StartSim({QJsonObject{{"serial", 31}}, QJsonObject{{"serial", 32}, {"barcode", "none"}},
+                  QJsonObject{{"serial", 33}, {"barcode", "nomatch"}},
+                  QJsonObject{{"serial", 34}, {"barcodeMaxLength", 5}},
+                  QJsonObject{{"serial", 35}, {"faults", QJsonArray{"dsum@0x0500*3"}}}}))
+        << qPrintable(m_sim.Error());
+    const struct {
+        int serial;
+        const char* text;
+        int exit;
+        const char* out; // the outcome text; none when the Unit gave no outcome
+        const char* err; // the start of the message on stderr
+    } cases[] = {
+        {31, "SMP-0042", 0, "Successfully processed", nullptr},
+        {32, "SMP-0042", 1, "The {unit} Unit was not expecting any barcode input data",
+         "NOTE: The {unit} Unit was not expecting any barcode input data.\n\nPlease check"},
+        {33, "SMP-0042", 1, "No matching data was found on the {unit} Unit",
+         "NOTE: No matching data was found on the {unit} Unit."},
+        {34, "SMP-0042", 1, "The barcode data was too long",
+         "NOTE: The barcode data was too long."},
+        {35, "SMP-0042", 1, nullptr, "Unable to communicate with the selected {unit} Unit."},
+        {36, "SMP-0042", 1, nullptr, "Unable to open USB Virtual COM Port."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        const QString name = QString("KA-ROVA/%1").arg(c.serial, 6, 10, QChar('0'));
+        EXPECT_EQ(Run({"barcode", name, c.text}), c.exit) << qPrintable(m_strErr);
+        EXPECT_EQ(m_strOut.trimmed(), c.out ? Named(c.out) : QString());
+        if (c.err) {
+            EXPECT_TRUE(m_strErr.contains(Named(c.err))) << qPrintable(m_strErr);
+        }
+        if (c.out) {
+            const QJsonArray received =
+                UnitState(c.serial)["barcode"].toObject()["received"].toArray();
+            EXPECT_EQ(received, QJsonArray({QString(c.text)}));
+        }
+    }
+}
+
+TEST_F(CtlUnitsTest, WithoutUnitsEveryCommandExitsTwo) {
+    const QString file = m_dir.Path("screen.png");
+    const struct {
+        QStringList args;
+        bool told; // the message about no connected Units
+    } cases[] = {
+        {{"units"}, false},
+        {{"sync"}, true},
+        {{"time-sync"}, true},
+        {{"screenshot", file}, true},
+        {{"barcode", "KA-ROVA/000001", "X"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        EXPECT_EQ(Run(c.args), 2);
+        EXPECT_EQ(m_strOut, "");
+        EXPECT_EQ(m_strErr.contains(Named("There are no {unit} units connected")), c.told);
+    }
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(CtlUnitsTest, WrongArgumentCountsAreUsageErrors) {
+    const struct {
+        QStringList args;
+        const char* usage;
+    } cases[] = {
+        {{"units", "x"}, "units"},
+        {{"sync", "x"}, "sync"},
+        {{"time-sync", "x"}, "time-sync"},
+        {{"screenshot"}, "screenshot FILE"},
+        {{"screenshot", "a.png", "b.png"}, "screenshot FILE"},
+        {{"barcode", "KA-ROVA/000001"}, "barcode NAME TEXT"},
+        {{"barcode", "KA-ROVA/000001", "X", "Y"}, "barcode NAME TEXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        EXPECT_EQ(Run(c.args), 64);
+        EXPECT_EQ(m_strErr.trimmed(), QString("usage: pq47ctl [--data-dir DIR] ") + c.usage);
+    }
+}
