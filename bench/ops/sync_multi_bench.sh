@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Synchronises several simulated Units in one pq47ctl run: U Units on pseudo-terminals paced at
+# 38400 baud and H Units over HTTP on loopback addresses (Units rows with Connectivity 1), all
+# from one simulator process and one scenario file, each holding R results without kinetic data.
+# Prints wall time, CPU time and peak memory of pq47ctl, the frame bytes per Unit (derived from
+# the simulator's command log, see sync_bench.sh) and checks that every result landed exactly
+# once: rows and distinct ResultIDs in Results = (U + H) x R, none left on any Unit.
+# Usage: sync_multi_bench.sh BUILD_DIR [U [H [R]]]   (defaults 5 5 200)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+nusb=${2:-5}
+nhttp=${3:-5}
+nres=${4:-200}
+work=$(mktemp -d)
+trap 'kill $sim 2>/dev/null || true; rm -rf "$work"' EXIT
+export PQ47_VIRTUAL_USB_DIR="$work/usb" XDG_RUNTIME_DIR="$work"
+mkdir -p "$PQ47_VIRTUAL_USB_DIR" "$work/data"
+cp "$build/resources/Default.mdb" "$work/data/"
+ctl="$build/src/app/pq47ctl"
+"$ctl" --data-dir "$work/data" info >/dev/null # creates Database.mdb for the Wi-Fi rows
+
+port=$((20000 + RANDOM % 20000))
+units=()
+for ((i = 1; i <= nusb + nhttp; i++)); do
+  common="\"serial\": $i, \"results\": $nres, \"kinetic\": 0"
+  if ((i <= nusb)); then
+    units+=("{$common, \"usb\": true, \"pace\": 38400}")
+  else
+    address="127.0.0.$((100 + i)):$port"
+    units+=("{$common, \"usb\": false, \"http\": \"$address\"}")
+    sqlite3 "$work/data/Database.mdb" "INSERT INTO Units (UID, Name, SerialNumber, Site,
+        Connectivity, Address) VALUES ($i, 'HTTP $i', printf('%06d', $i), '1', '1', '$address')"
+  fi
+done
+(IFS=,; echo "{\"units\": [${units[*]}]}") >"$work/scenario.json"
+
+mkfifo "$work/in"
+"$build/tools/unitsim/pq47-unitsim" --usb-dir "$PQ47_VIRTUAL_USB_DIR" \
+    --scenario "$work/scenario.json" --state-out "$work/state.json" \
+    <"$work/in" >"$work/sim.log" 2>&1 &
+sim=$!
+exec 3>"$work/in"
+until grep -q "ALL READY" "$work/sim.log"; do
+  kill -0 $sim 2>/dev/null || { cat "$work/sim.log"; exit 1; }
+  sleep 0.1
+done
+status=0
+/usr/bin/time -f "%e %U %S %M" -o "$work/time" \
+    "$ctl" --data-dir "$work/data" sync >"$work/ctl.log" || status=$?
+exec 3>&- # end of input: the simulator writes its state and exits
+wait $sim
+read -r wall user sys rss <"$work/time"
+"$build/bench/ops/pq47_sync_tally" "$work/state.json" >"$work/tally"
+
+echo "pq47ctl sync, $nusb paced USB + $nhttp HTTP Units, $nres results each:" \
+    "exit $status, $(tail -n 1 "$work/ctl.log")"
+awk -v wall="$wall" -v user="$user" -v sys="$sys" -v rss="$rss" 'BEGIN {
+    printf "wall %.2f s; CPU %.2f s user + %.2f s sys = %.1f %% of wall; peak RSS %.1f MB\n",
+           wall, user, sys, 100 * (user + sys) / wall, rss / 1024 }'
+cat "$work/tally"
+read -r rows distinct <<<"$(sqlite3 -separator ' ' "$work/data/Database.mdb" \
+    "SELECT count(*), count(DISTINCT ResultID) FROM Results WHERE UID <> 0")"
+left=$(sed -n 's/^total.* results_left=\([0-9]*\).*/\1/p' "$work/tally")
+expected=$(((nusb + nhttp) * nres))
+echo "Results: $rows rows, $distinct distinct ResultIDs (expected $expected); left on Units: $left"
+[ "$status" -eq 0 ] && [ "$rows" -eq "$expected" ] && [ "$distinct" -eq "$expected" ] &&
+    [ "$left" -eq 0 ] && echo "every result landed exactly once" ||
+    { echo "CHECK FAILED"; exit 1; }
