@@ -31,6 +31,10 @@ CREATE TABLE Results (
     KineticData LONGCHAR    DEFAULT ''   -- readings separated by ';'
 );
 
+-- The upload asks whether a result is already stored before it adds it, also for results that
+-- another program saved since this one read the table; ResultIDs compare without letter case.
+CREATE INDEX ResultsByResultID ON Results (ResultID COLLATE NOCASE);
+
 INSERT INTO ColumnInfo (TableName, ColumnName, Remarks) VALUES
     ('Results', 'UID',         '$;*;N'),
     ('Results', 'ResultID',    'Result ID;;S'),

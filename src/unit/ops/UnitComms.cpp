@@ -13,7 +13,11 @@
 
 CUnitComms::CUnitComms(CQ47Database& db, CW32Progress& progress) : m_db(db), m_progress(progress) {
     LoadReferenceChecksums();
-    if (!BuildUnitList(m_devices, &m_db.Table(TBL_UNITS))) ShowNoUnitsMessage();
+    // Another program (a timed run, say) may have registered Units since this one read the
+    // table; edits not yet saved are never thrown away.
+    CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+    if (!units.m_bChanged) m_db.ReReadTable(units);
+    if (!BuildUnitList(m_devices, &units)) ShowNoUnitsMessage();
 }
 
 CUnitComms::~CUnitComms() {
@@ -116,8 +120,11 @@ bool CUnitComms::RegisterUnit() {
             Q47Put32(config, 4 * i, words[i]);
         units.SetBytes(row, QStringLiteral("Config"), config.constData(), int(config.size()));
     }
+    if (!SaveTable(TBL_UNITS)) {
+        units.DeleteRecord(row); // a row that never reached the file would block later saves
+        return false;
+    }
     m_nUnitRow = row;
-    if (!SaveTable(TBL_UNITS)) return false;
     ReportEvent(QStringLiteral("Added new Unit to UNIT SETTINGS."));
     return true;
 }

@@ -3,6 +3,7 @@
 // the reachable Units when it is made, opens them one at a time and reports everything through
 // the progress report; messages and questions go through the platform prompt.
 #include "db/Q47Database.h"
+#include "platform/W32Instance.h"
 #include "unit/link/Q47CommsRouter.h"
 
 #include <QHash>
@@ -75,9 +76,11 @@ private:
     bool ReadKinetic(int number, int count, QList<float>& readings, int& last);
     int MergeResults(CW32DatabaseTable& rows, bool& ok);
     bool AppendResult(const CW32DatabaseTable& rows, int row, const QString& uid);
+    bool IsStoredResult(const QString& resultId);
     bool RemoveWorkList(const QList<int>& uids);
 
     CQ47Database& m_db;
+    CW32Instance m_syncLock; // one synchronisation at a time, across processes
     CW32Progress& m_progress;
     QList<CQ47CommsDevice> m_devices;
 

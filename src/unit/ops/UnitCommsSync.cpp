@@ -5,6 +5,10 @@
 
 bool CUnitComms::SynchroniseUnits() {
     if (!HasUnits()) return false;
+    // Two runs at once (the window and a timer, say) would both take the same results.
+    if (m_syncLock.IsAlreadyRunning(QStringLiteral("pq47-sync")))
+        return ReportFailure(QStringLiteral("Another synchronisation is already running.\n\n"
+                                            "Please try again when it has finished."));
     m_progress.SetTitle(QStringLiteral("Synchronising Unit Data..."));
     m_progress.SetLine(0, QStringLiteral("Scanning for Units..."));
     m_progress.SetRange(0, 7 * int(m_devices.size()));
@@ -32,11 +36,12 @@ bool CUnitComms::SynchroniseUnits() {
         } else {
             done = true;
             for (Stage stage : kStages) {
-                if (!(this->*stage)()) {
+                const bool passed = (this->*stage)();
+                m_progress.Step(0);
+                if (!passed) {
                     done = false;
                     break;
                 }
-                m_progress.Step(0);
             }
         }
         if (done) {

@@ -94,8 +94,11 @@ bool CUnitComms::UploadResults() {
                 Q47FillKinetic(rows, row, readings, protocol);
             }
         }
-        // A negative or repeated number must not send the reading backwards.
-        next = quint32(qMax<qint64>(qint64(next), qint64(last) + 1));
+        // The next request follows the last number received; a Unit that answers with a number
+        // below the one asked for (or at the end of the range) ends the reading.
+        const quint32 following = quint32(last) + 1;
+        if (following <= next) break;
+        next = following;
         m_progress.SetPos(1, round);
     }
     m_progress.Fill(1);
@@ -129,6 +132,7 @@ int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {
     ok = true;
     for (int i = 0; i < count && ok; ++i) {
         const QString id = rows.GetValue(i, QStringLiteral("ResultID")).toLower();
+        if (!known.contains(id) && IsStoredResult(id)) known.insert(id);
         if (!known.contains(id)) {
             const QString uid = m_db.NewUID(results);
             ok = !uid.isEmpty() && AppendResult(rows, i, uid);
@@ -153,6 +157,17 @@ int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {
     while (results.GetRecordCount() > first)
         results.DeleteRecord(results.GetRecordCount() - 1);
     return -1;
+}
+
+// The file may hold results this process has not read (another program saved them since).
+bool CUnitComms::IsStoredResult(const QString& resultId) {
+    std::vector<CW32DatabaseRecord> found;
+    return m_db.QueryData(
+               found,
+               QStringLiteral("SELECT UID FROM Results WHERE ResultID = ? COLLATE NOCASE "
+                              "LIMIT 1"),
+               {resultId}) &&
+           !found.empty();
 }
 
 bool CUnitComms::AppendResult(const CW32DatabaseTable& rows, int i, const QString& uid) {
