@@ -51,7 +51,7 @@ void PutAssay(QByteArray& rec, const CW32DatabaseTable& assays, int row) {
     const QList<int> xs = Q47ReadIntList(assays.GetValue(row, "DataX"), 10, &present);
     const QList<double> ys = Q47ReadRealList(assays.GetValue(row, "DataY"), 10);
     Q47PutText(rec, 78, assays.GetValue(row, "Name"), 20);
-    Q47Put8(rec, 100, quint8(present));
+    Q47Put8(rec, 100, quint8(qMin(present, 10))); // only ten points fit in the record
     for (int i = 0; i < 10; ++i) {
         Q47Put32(rec, 101 + 13 * i, quint32(xs[i]));
         Q47PutFloat(rec, 105 + 13 * i, float(ys[i]));

@@ -48,7 +48,8 @@ bool CUnitComms::ConfigureWifi(int& connectivity) {
     QByteArray block(REC_WIFI, '\0');
     int length = 0;
     if (!WifiConfig(kQ47WifiConfigRead, 0, reinterpret_cast<quint8*>(block.data()), length,
-                    REC_WIFI, 2))
+                    REC_WIFI, 2) ||
+        length != REC_WIFI) // a short block written back would clobber the module's settings
         return CommsFailure();
     const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
     connectivity = units.GetNumber(m_nUnitRow, QStringLiteral("Connectivity"));

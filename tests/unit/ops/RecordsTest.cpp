@@ -382,3 +382,13 @@ TEST(SettingsRecords, TimeRecordAndIdentity) {
     EXPECT_EQ(Q47Get8(identity, 2), 0x33);
     EXPECT_EQ(Q47Get8(identity, 7), 0x33);
 }
+
+TEST(ProtocolRecord, AssayCurveOfMoreThanTenPointsIsCutToTheRecordsTen) {
+    ProtocolFixture fx;
+    fx.assays.SetValue(fx.assay, "DataX", "1;2;3;4;5;6;7;8;9;10;11;12");
+    fx.assays.SetValue(fx.assay, "DataY", "1;2;3;4;5;6;7;8;9;10;11;12");
+    const QByteArray rec = fx.Build({});
+    EXPECT_EQ(Q47Get8(rec, 100), 10);
+    EXPECT_EQ(Q47Get32(rec, 101 + 13 * 9), 10u);
+    EXPECT_EQ(Q47GetText(rec, 78, 20), "ATP standard"); // the name before the points is intact
+}
