@@ -118,21 +118,25 @@ void CW32Database::Disconnect() {
     m_bWritable = false;
 }
 
-bool CW32Database::QueryAction(const QString& sql, const QVariantList& values) {
-    W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(sql));
-    if (!m_bConnected) return false;
-    QSqlQuery query(Db());
-    if (!query.prepare(sql)) {
+bool CW32Database::Execute(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+    if (query.lastQuery() != sql && !query.prepare(sql)) {
         TraceError(sql, query.lastError().text());
         return false;
     }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
     if (!query.exec()) {
         TraceError(sql, query.lastError().text());
         return false;
     }
     return true;
+}
+
+bool CW32Database::QueryAction(const QString& sql, const QVariantList& values) {
+    W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(sql));
+    if (!m_bConnected) return false;
+    QSqlQuery query(Db());
+    return Execute(query, sql, values);
 }
 
 bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
@@ -143,16 +147,7 @@ bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QStrin
     if (m_bNative) return QueryDataNative(rows, sql, values);
     QSqlQuery query(Db());
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        TraceError(sql, query.lastError().text());
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        TraceError(sql, query.lastError().text());
-        return false;
-    }
+    if (!Execute(query, sql, values)) return false;
     const int columns = query.record().count();
     while (query.next()) {
         CW32DatabaseRecord::Builder builder(columns);

@@ -4,12 +4,15 @@
 #include "db/W32DatabaseTable.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
 #include <vector>
 
 // The embedded default: an SQLite file.
 inline constexpr const char* kW32SqliteConnect = "DRIVER={SQLite3};DBQ=%1;";
+
+struct sqlite3;
 
 class CW32Database {
 public:
@@ -50,6 +53,10 @@ protected:
 
 private:
     bool IsSqlite() const;
+    // The SQLite handle under the Qt connection (the fast paths); null for other drivers.
+    sqlite3* SqliteHandle() const;
+    // Prepares (unless the query holds this statement already), binds and runs; traces failures.
+    static bool Execute(QSqlQuery& query, const QString& sql, const QVariantList& values);
     bool QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                          const QVariantList& values);
     bool ReadCounter(const QString& table, QString& counter);

@@ -8,11 +8,6 @@
 #include <sqlite3.h>
 
 namespace {
-sqlite3* Handle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 bool Bind(sqlite3_stmt* statement, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i) {
@@ -25,9 +20,15 @@ bool Bind(sqlite3_stmt* statement, const QVariantList& values) {
 }
 } // namespace
 
+sqlite3* CW32Database::SqliteHandle() const {
+    const QVariant handle = Db().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
 bool CW32Database::QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                                    const QVariantList& values) {
-    sqlite3* db = Handle(Db());
+    sqlite3* db = SqliteHandle();
     if (!db) return false;
     sqlite3_stmt* statement = nullptr;
     const QByteArray text = sql.toUtf8();

@@ -38,21 +38,6 @@ struct Statements {
     QSqlQuery insert, update, remove;
 };
 
-bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values) {
-    if (query.lastQuery() != sql && !query.prepare(sql)) {
-        W32Trace(lcDb, "CW32Database: %s (%s)\n", qPrintable(sql),
-                 qPrintable(query.lastError().text()));
-        return false;
-    }
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec()) {
-        W32Trace(lcDb, "CW32Database: %s (%s)\n", qPrintable(sql),
-                 qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 // Writes every mark of the table in one transaction. On failure the transaction is rolled
@@ -106,16 +91,17 @@ bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql) {
         for (int i = 0; i < table.GetFieldCount(); ++i)
             values << FormatValue(table.m_fields[i], record.GetValue(i));
         if (record.m_bNew) {
-            ok = Run(statements.insert, insertSql, values);
+            ok = Execute(statements.insert, insertSql, values);
         } else {
             values.append(values.takeFirst()); // the key goes last, into WHERE
-            ok = Run(statements.update, updateSql, values);
+            ok = Execute(statements.update, updateSql, values);
             if (!ok) W32Message(AssignmentText(table, record), W32Icon::Warning);
         }
         if (!ok) break;
     }
     for (auto it = table.m_deleted.begin(); ok && it != table.m_deleted.end(); ++it)
-        ok = Run(statements.remove, deleteSql, {FormatValue(table.m_fields[0], it->GetValue(0))});
+        ok = Execute(statements.remove, deleteSql,
+                     {FormatValue(table.m_fields[0], it->GetValue(0))});
     statements.insert.finish();
     statements.update.finish();
     statements.remove.finish();

@@ -9,11 +9,6 @@
 #include <sqlite3.h>
 
 namespace {
-sqlite3* Handle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 class Statement {
 public:
@@ -52,7 +47,7 @@ bool Exec(sqlite3* db, const char* sql) {
 } // namespace
 
 bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql) {
-    sqlite3* db = Handle(Db());
+    sqlite3* db = SqliteHandle();
     if (!db || !Exec(db, "BEGIN IMMEDIATE")) return false;
     const int fields = table.GetFieldCount();
     bool ok = true;

@@ -1,9 +1,9 @@
 #include "db/W32DatabaseTable.h"
 
+#include "platform/W32Format.h"
+
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 int W32ToInt(const QString& text) {
     const QByteArray bytes = text.toLatin1();
@@ -99,14 +99,9 @@ bool CW32DatabaseTable::SetValues(int record, const QStringList& values) {
 bool CW32DatabaseTable::SetFormatted(int record, const QString& field, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> buffer(length > 0 ? length + 1 : 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    const QByteArray text = W32FormatV(format, args);
     va_end(args);
-    return SetValue(record, field, QString::fromLatin1(buffer.data()));
+    return SetValue(record, field, QString::fromLatin1(text));
 }
 
 bool CW32DatabaseTable::SetBytes(int record, const QString& field, const void* bytes, int length) {

@@ -21,13 +21,11 @@ bool CW32Database::ReadCounter(const QString& table, QString& counter) {
 
 // Sets the counter to `to` only if it still reads `from`; false when another writer came first.
 bool CW32Database::SwapCounter(const QString& table, const QString& from, int to) {
+    const QString sql =
+        QStringLiteral("UPDATE Pages SET NextUID=? WHERE \"Table\"=? AND NextUID=?");
+    W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(sql));
     QSqlQuery query(Db());
-    query.prepare(QStringLiteral("UPDATE Pages SET NextUID=? WHERE \"Table\"=? AND NextUID=?"));
-    query.addBindValue(QString::number(to));
-    query.addBindValue(table);
-    query.addBindValue(from);
-    W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(query.lastQuery()));
-    return query.exec() && query.numRowsAffected() == 1;
+    return Execute(query, sql, {QString::number(to), table, from}) && query.numRowsAffected() == 1;
 }
 
 int CW32Database::GetNextUID(const QString& table) {

@@ -1,8 +1,8 @@
 #include "platform/W32Trace.h"
 
+#include "platform/W32Format.h"
+
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcDb, "pq47.db", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcComms, "pq47.comms", QtWarningMsg)
@@ -28,14 +28,9 @@ void W32Trace(W32Category categoryOf, const char* format, ...) {
     if (!Sink() && !category.isDebugEnabled()) return;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> buffer(length > 0 ? length + 1 : 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    const QByteArray text = W32FormatV(format, args);
     va_end(args);
-    const QString line = QString::fromLocal8Bit(buffer.data());
+    const QString line = QString::fromLocal8Bit(text);
     if (Sink()) Sink()(category.categoryName(), line);
     if (category.isDebugEnabled())
         QMessageLogger(nullptr, 0, nullptr, category.categoryName()).debug().noquote()
