@@ -2,13 +2,12 @@
 // The HTTP link to a Unit on the network: one kept-alive connection to the open Unit, one POST
 // per command exchange (request frame in the body, reply frame or stream in the response body).
 // A POST waits in the event loop, so windows stay responsive and a quit request ends it.
+#include "unit/link/W32HttpClient.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
-
-class QNetworkAccessManager;
-class QNetworkRequest;
 
 class CW32Wifi {
 public:
@@ -40,10 +39,10 @@ public:
 
 private:
     enum class Outcome { Ok, Failed, NotConnected };
-    Outcome PostOnce(const QNetworkRequest& request, const QByteArray& body, int nReceiveMs,
+    Outcome PostOnce(const QByteArray& target, const QByteArray& body, int nReceiveMs,
                      QByteArray* pResponse);
-    QNetworkRequest MakeRequest(const QString& strPath) const;
+    static QByteArray MakeTarget(const QString& strPath);
 
-    QNetworkAccessManager* m_pManager = nullptr;
+    CW32HttpClient m_client;
     QUrl m_server; // scheme, host and port of the open Unit; invalid when none
 };
