@@ -5,6 +5,8 @@
 //   http    - READ_RESULT exchanges over HTTP on loopback, side by side with curl posting the
 //             same frame to the same simulator in one keep-alive session.
 // Usage: link_bench [serial|wait|http|all] [count]
+// The HTTP figures depend on whether the scheduler puts this process and the simulator on one CPU
+// or on two (each wake-up across CPUs is costly on a virtual machine): `taskset -c 0` pins both.
 #include "common/UnitSim.h"
 #include "platform/W32Wait.h"
 #include "unit/link/Q47CommsRouter.h"
@@ -129,7 +131,7 @@ double Curl(const QString& strAddress, int nCount, int* pnOk) {
 }
 
 // For comparison only: the same exchanges over a bare keep-alive socket in this thread, with no
-// HTTP library in between (the figure a hand-written client could reach).
+// request building and no response checks (a floor for any client in this thread).
 double BareSocket(const QString& strAddress, int nCount, int* pnOk) {
     QByteArray frame(kRequestBytes, '\0');
     auto* p = reinterpret_cast<quint8*>(frame.data());

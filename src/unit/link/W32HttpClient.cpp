@@ -6,7 +6,6 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 
 namespace {
 constexpr qsizetype kMaxChunkLine = 1024;
@@ -30,6 +29,10 @@ bool IsFieldText(QByteArrayView text) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 QByteArray TrimOws(const QByteArray& text) {
@@ -242,7 +245,7 @@ void CW32HttpResponse::OnHeadEnd() {
 // Hex size, then optional extensions after ';' that are read past.
 void CW32HttpResponse::OnChunkSize(const QByteArray& line) {
     qsizetype nDigits = 0;
-    while (nDigits < line.size() && isxdigit(static_cast<uchar>(line[nDigits])))
+    while (nDigits < line.size() && IsHexDigit(line[nDigits]))
         ++nDigits;
     const QByteArray rest = TrimOws(line.mid(nDigits));
     if (nDigits == 0 || nDigits > 8 || (!rest.isEmpty() && rest[0] != ';') || !IsFieldText(rest))
