@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Synchronises one simulated Unit paced at 38400 baud (10 bits a byte) holding N results without
 # kinetic data into a fresh data folder, then prints:
-# - wall time, CPU time (user + sys) and peak memory of pq47ctl (/usr/bin/time);
+# - wall time, CPU time (user + sys) and peak memory of pq47ctl (/usr/bin/time), and the
+#   progress steps that took over 0.1 s;
 # - the frame bytes each way, derived from the simulator's command log (pq47_sync_tally: header
 #   plus payload of every logged request and of the reply the command table gives it), and
 #   measured as the simulator's own read/write byte counts during the run (/proc/PID/io rchar and
@@ -26,8 +27,10 @@ exec 3>"$work/in"
 until grep -q "ALL READY" "$work/sim.log"; do sleep 0.1; done
 io() { awk '/^(rchar|wchar)/ {printf "%s ", $2}' "/proc/$sim/io"; }
 read -r r0 w0 <<<"$(io)"
+# Each printed line gets the time it arrived, for the time each step took.
+stamp() { while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done; }
 /usr/bin/time -f "%e %U %S %M" -o "$work/time" \
-    "$build/src/app/pq47ctl" --data-dir "$work/data" sync >"$work/ctl.log"
+    "$build/src/app/pq47ctl" --data-dir "$work/data" sync | stamp >"$work/ctl.log"
 read -r r1 w1 <<<"$(io)"
 exec 3>&- # end of input: the simulator writes its state and exits
 wait $sim
@@ -36,7 +39,10 @@ tally=$("$build/bench/ops/pq47_sync_tally" "$work/state.json" | grep '^total')
 val() { sed -n "s/.* $1=\([0-9]*\).*/\1/p" <<<"$tally"; }
 to=$(val bytes_to_unit)
 from=$(val bytes_from_unit)
-echo "pq47ctl sync, one Unit, $n results, 38400 baud: $(tail -n 1 "$work/ctl.log")"
+echo "pq47ctl sync, one Unit, $n results, 38400 baud: $(tail -n 1 "$work/ctl.log" | cut -d " " -f 2-)"
+# The time from each progress line to the next, for the steps that took more than 0.1 s.
+awk 'NR > 1 && $1 - t > 0.1 { printf "  %.2f s  %s\n", $1 - t, line }
+     { t = $1; line = substr($0, index($0, " ") + 1) }' "$work/ctl.log"
 awk -v wall="$wall" -v user="$user" -v sys="$sys" -v rss="$rss" -v to="$to" -v from="$from" \
     -v mr="$((r1 - r0))" -v mw="$((w1 - w0))" 'BEGIN {
     wire = (to + from) / 3840; paced = from / 3840; cpu = user + sys

@@ -44,19 +44,26 @@ until grep -q "ALL READY" "$work/sim.log"; do
   kill -0 $sim 2>/dev/null || { cat "$work/sim.log"; exit 1; }
   sleep 0.1
 done
-status=0
-/usr/bin/time -f "%e %U %S %M" -o "$work/time" \
-    "$ctl" --data-dir "$work/data" sync >"$work/ctl.log" || status=$?
+# Each printed line gets the time it arrived, for the time spent on each Unit.
+stamp() { while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done; }
+set +e
+/usr/bin/time -f "%e %U %S %M" -o "$work/time" "$ctl" --data-dir "$work/data" sync |
+    stamp >"$work/ctl.log"
+status=${PIPESTATUS[0]}
+set -e
 exec 3>&- # end of input: the simulator writes its state and exits
 wait $sim
 read -r wall user sys rss <"$work/time"
 "$build/bench/ops/pq47_sync_tally" "$work/state.json" >"$work/tally"
 
 echo "pq47ctl sync, $nusb paced USB + $nhttp HTTP Units, $nres results each:" \
-    "exit $status, $(tail -n 1 "$work/ctl.log")"
+    "exit $status, $(tail -n 1 "$work/ctl.log" | cut -d " " -f 2-)"
 awk -v wall="$wall" -v user="$user" -v sys="$sys" -v rss="$rss" 'BEGIN {
     printf "wall %.2f s; CPU %.2f s user + %.2f s sys = %.1f %% of wall; peak RSS %.1f MB\n",
            wall, user, sys, 100 * (user + sys) / wall, rss / 1024 }'
+awk '/ Synchronising Unit [0-9]+ / { if (u) printf "%s %.2f s, ", u, $1 - t; u = $4; t = $1 }
+     END { printf "%s %.2f s (from opening a Unit to opening the next or the end)\n", u, $1 - t }' \
+    "$work/ctl.log"
 cat "$work/tally"
 read -r rows distinct <<<"$(sqlite3 -separator ' ' "$work/data/Database.mdb" \
     "SELECT count(*), count(DISTINCT ResultID) FROM Results WHERE UID <> 0")"
