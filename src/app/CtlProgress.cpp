@@ -25,12 +25,16 @@ void CCtlProgress::SetRange(int bar, int n) {
     m_nPos[bar] = 0;
 }
 
-// Only the overall bar is worth a line: it counts the stages of the whole run.
+// Only the overall bar is worth a line: it counts the stages of the whole run. A long bar (a
+// screen being read, say) prints at each tenth of the way, not at every step.
 void CCtlProgress::Step(int bar, int) {
     if (!Valid(bar)) return;
-    m_nPos[bar] = qMin(m_nPos[bar] + 1, m_nRange[bar]);
-    if (bar == 0 && m_nRange[0] > 1)
-        CtlOut(QStringLiteral("  [%1/%2]").arg(m_nPos[0]).arg(m_nRange[0]));
+    const int before = m_nPos[bar];
+    m_nPos[bar] = qMin(before + 1, m_nRange[bar]);
+    const int range = m_nRange[0];
+    if (bar != 0 || range <= 1) return;
+    if (range <= 100 || m_nPos[0] == range || m_nPos[0] * 10 / range != before * 10 / range)
+        CtlOut(QStringLiteral("  [%1/%2]").arg(m_nPos[0]).arg(range));
 }
 
 void CCtlProgress::SetPos(int bar, int pos) {
