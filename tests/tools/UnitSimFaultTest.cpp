@@ -143,7 +143,7 @@ TEST_P(UnitSimFault, IsObservableOnTheWire) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnitSimFault, ::testing::ValuesIn(s_aCases));
 
-TEST(UnitSimFaultOptions, BadSpecificationsAreRefused) {
+TEST(UnitSimFaultOptions, BadFaultTextsAreRefused) {
     for (const char* pszFault : {"bogus", "short@0xZZ", "silent-on=", "silent-after", "delay=-5",
                                  "error=300", "short*0"}) {
         CUnitSim sim;
