@@ -20,9 +20,9 @@ public:
     static constexpr int kCurrentReader = 103;
     static constexpr int kMaxResults = 1000;
     static constexpr int kMaxProtocols = 100;
-    static constexpr int kMaxUsers = 50;
+    static constexpr int kMaxUsers = kQ47UserSlots;
     static constexpr qsizetype kMainFlashSize = 0x80000; // LPC1788: 512 KB
-    static constexpr qsizetype kReaderImageSize = 15360;
+    static constexpr qsizetype kReaderImageSize = kQ47ReaderImageSize;
 
     // Lists the Units; with none it tells the user and the operations do nothing.
     CUnitComms(CQ47Database& db, CW32Progress& progress);

@@ -2,6 +2,8 @@
 // The records a Unit exchanges, as pure functions over bytes and tables: the test results it
 // sends (decoded into Results row fields) and the configuration it receives (built from rows).
 // Integers are little-endian; texts are 8-bit, at most n characters and a NUL in n + 1 bytes.
+#include "unit/protocol/Q47Frame.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,15 +12,16 @@
 
 class CW32DatabaseTable;
 
+// The record sizes of the command set, under the names the record code uses.
 enum Q47RecordSize {
-    REC_IDENTITY = 32,
-    REC_UNIT_SETTINGS = 63,
-    REC_USER = 63,
-    REC_PROTOCOL = 767,
-    REC_RESULT = 127,
-    REC_WORKLIST = 127,
-    REC_WIFI = 512,
-    REC_TIME = 7,
+    REC_IDENTITY = kQ47IdentitySize,
+    REC_UNIT_SETTINGS = kQ47UnitSettingsSize,
+    REC_USER = kQ47UserSize,
+    REC_PROTOCOL = kQ47ProtocolSize,
+    REC_RESULT = kQ47ResultSize,
+    REC_WORKLIST = kQ47WorklistSize,
+    REC_WIFI = kQ47WifiBlockSize,
+    REC_TIME = 7, // the SET_TIME request
 };
 
 // Byte access that never reads or writes outside the record.
