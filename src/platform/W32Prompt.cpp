@@ -3,10 +3,25 @@
 #include "platform/AppValues.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 CW32TerminalPrompt g_terminal;
 CW32Prompt* g_current = nullptr;
+std::optional<W32Answer> g_nextAnswer;
+std::optional<QString> g_nextFileName;
+
+template <typename T> std::optional<T> TakePreset(std::optional<T>& preset) {
+    std::optional<T> value;
+    value.swap(preset);
+    return value;
+}
+
+void PrintToTerminal(const QString& text) {
+    const QByteArray caption = CAppValues::Get().m_strAppName.toLocal8Bit();
+    std::fprintf(stderr, "%s: %s\n", caption.constData(), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 } // namespace
 
 CW32Prompt& CW32Prompt::Current() {
@@ -17,25 +32,47 @@ void CW32Prompt::Install(CW32Prompt* prompt) {
     g_current = prompt;
 }
 
+void CW32Prompt::PresetNextAnswer(W32Answer answer) {
+    g_nextAnswer = answer;
+}
+
+void CW32Prompt::PresetNextFileName(const QString& path) {
+    g_nextFileName = path;
+}
+
 void W32Message(const QString& text, W32Icon icon) {
-    CW32Prompt::Current().Ask({text, W32Buttons::Ok, W32Answer::Ok, icon});
+    W32Question(text, W32Buttons::Ok, W32Answer::Ok, icon);
 }
 
 W32Answer W32Question(const QString& text, W32Buttons buttons, W32Answer preselected,
                       W32Icon icon) {
+    if (const auto preset = TakePreset(g_nextAnswer)) return *preset;
     return CW32Prompt::Current().Ask({text, buttons, preselected, icon});
 }
 
+QString W32SaveFileName(const W32FileRequest& request) {
+    if (const auto preset = TakePreset(g_nextFileName)) return *preset;
+    return CW32Prompt::Current().AskSaveFileName(request);
+}
+
 W32Answer CW32TerminalPrompt::Ask(const W32PromptRequest& request) {
-    const QByteArray caption = CAppValues::Get().m_strAppName.toLocal8Bit();
-    std::fprintf(stderr, "%s: %s\n", caption.constData(), request.text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    PrintToTerminal(request.text);
     return request.preselected;
+}
+
+QString CW32TerminalPrompt::AskSaveFileName(const W32FileRequest& request) {
+    PrintToTerminal(QStringLiteral("%1 (%2): cancelled").arg(request.title, request.proposed));
+    return {};
 }
 
 W32Answer CW32ScriptedPrompt::Ask(const W32PromptRequest& request) {
     m_asked.append(request);
     return m_answers.isEmpty() ? request.preselected : m_answers.takeFirst();
+}
+
+QString CW32ScriptedPrompt::AskSaveFileName(const W32FileRequest& request) {
+    m_askedFiles.append(request);
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
 }
 
 bool CW32ScriptedPrompt::IsKeyDown(W32Key key) const {

@@ -18,12 +18,27 @@ struct W32PromptRequest {
     W32Icon icon = W32Icon::None;
 };
 
+// A "Save As" question: the caption, the name proposed and the file types offered
+// ("CSV Files (*.csv)").
+struct W32FileRequest {
+    QString title;
+    QString proposed;
+    QString filter;
+};
+
 class CW32Prompt {
 public:
     virtual ~CW32Prompt() = default;
     virtual W32Answer Ask(const W32PromptRequest& request) = 0;
     // Whether a modifier key is held down now.
     virtual bool IsKeyDown(W32Key) const { return false; }
+    // The file to save to; empty when cancelled (the safe answer of a prompt that cannot ask).
+    virtual QString AskSaveFileName(const W32FileRequest&) { return {}; }
+
+    // The next question asked through the shorthands below is answered with this, without being
+    // shown to anybody; once. Lets a test drive code under any prompt.
+    static void PresetNextAnswer(W32Answer answer);
+    static void PresetNextFileName(const QString& path);
 
     // The prompt in force; a terminal prompt until another is installed.
     static CW32Prompt& Current();
@@ -35,27 +50,35 @@ public:
 void W32Message(const QString& text, W32Icon icon = W32Icon::None);
 W32Answer W32Question(const QString& text, W32Buttons buttons, W32Answer preselected,
                       W32Icon icon = W32Icon::Question);
+// Empty when cancelled.
+QString W32SaveFileName(const W32FileRequest& request);
 
 // Text on stderr, answered with the preselected button so an unattended run never waits.
 class CW32TerminalPrompt : public CW32Prompt {
 public:
     W32Answer Ask(const W32PromptRequest& request) override;
+    // Tells what was asked and cancels: a terminal run never waits for a person.
+    QString AskSaveFileName(const W32FileRequest& request) override;
 };
 
 // Answers from a script, records every request; an empty script answers the preselected
-// button. Tests hold modifier keys through SetKeyDown.
+// button and cancels file questions. Tests hold modifier keys through SetKeyDown.
 class CW32ScriptedPrompt : public CW32Prompt {
 public:
     CW32ScriptedPrompt() { CW32Prompt::Install(this); }
     ~CW32ScriptedPrompt() override { CW32Prompt::Install(nullptr); }
     W32Answer Ask(const W32PromptRequest& request) override;
     bool IsKeyDown(W32Key key) const override;
+    QString AskSaveFileName(const W32FileRequest& request) override;
     void Answer(W32Answer answer) { m_answers.append(answer); }
+    void FileName(const QString& path) { m_fileNames.append(path); }
     void SetKeyDown(W32Key key, bool down);
 
     QList<W32PromptRequest> m_asked;
+    QList<W32FileRequest> m_askedFiles;
 
 private:
     QList<W32Answer> m_answers;
+    QList<QString> m_fileNames;
     bool m_keys[3] = {false, false, false};
 };

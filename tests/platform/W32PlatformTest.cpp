@@ -39,10 +39,31 @@ TEST(Prompt, ScriptedAnswersInOrderThenPreselected) {
     EXPECT_FALSE(CW32Prompt::Current().IsKeyDown(W32Key::Alt));
 }
 
-TEST(Prompt, TerminalAnswersPreselectedButton) {
+TEST(Prompt, TerminalAnswersPreselectedButtonAndCancelsSaveAs) {
     CW32TerminalPrompt prompt;
     EXPECT_EQ(prompt.Ask({"Continue?", W32Buttons::OkCancel, W32Answer::Cancel}),
               W32Answer::Cancel);
+    EXPECT_TRUE(prompt.AskSaveFileName({"Export", "/tmp/a.csv", "CSV Files (*.csv)"}).isEmpty());
+}
+
+TEST(Prompt, PresetsAnswerOnceWithoutAskingThePrompt) {
+    CW32ScriptedPrompt prompt;
+    prompt.Answer(W32Answer::No);
+    prompt.FileName("/tmp/scripted.csv");
+    CW32Prompt::PresetNextAnswer(W32Answer::Yes);
+    CW32Prompt::PresetNextFileName("/tmp/preset.csv");
+    EXPECT_EQ(W32Question("Delete?", W32Buttons::YesNo, W32Answer::No), W32Answer::Yes);
+    EXPECT_EQ(W32SaveFileName({"Export", "a.csv", {}}), "/tmp/preset.csv");
+    EXPECT_TRUE(prompt.m_asked.isEmpty());
+    EXPECT_TRUE(prompt.m_askedFiles.isEmpty());
+
+    // Used up: the script answers from here on, then the safe answers.
+    EXPECT_EQ(W32Question("Delete?", W32Buttons::YesNo, W32Answer::Yes), W32Answer::No);
+    EXPECT_EQ(W32SaveFileName({"Export", "b.csv", {}}), "/tmp/scripted.csv");
+    EXPECT_TRUE(W32SaveFileName({"Export", "c.csv", {}}).isEmpty());
+    ASSERT_EQ(prompt.m_askedFiles.size(), 2);
+    EXPECT_EQ(prompt.m_askedFiles[1].proposed, "c.csv");
+    EXPECT_EQ(prompt.m_asked.size(), 1);
 }
 
 TEST(Wait, SleepsForTheTimeAndEndsEarlyWhenWoken) {
