@@ -11,8 +11,7 @@ int W32ToInt(const QString& text) {
 }
 
 double W32ToReal(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return std::strtod(bytes.constData(), nullptr);
+    return W32ParseReal(text.toLatin1().constData());
 }
 
 QString CW32DatabaseTable::GetFieldName(int field) const {

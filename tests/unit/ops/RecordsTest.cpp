@@ -3,7 +3,10 @@
 #include "unit/ops/UnitRecords.h"
 
 #include <QMap>
+#include <clocale>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // An in-memory table with the given fields (field 0 "UID").
@@ -391,4 +394,55 @@ TEST(ProtocolRecord, AssayCurveOfMoreThanTenPointsIsCutToTheRecordsTen) {
     EXPECT_EQ(Q47Get8(rec, 100), 10);
     EXPECT_EQ(Q47Get32(rec, 101 + 13 * 9), 10u);
     EXPECT_EQ(Q47GetText(rec, 78, 20), "ATP standard"); // the name before the points is intact
+}
+
+namespace {
+// The C library's locale as Qt sets it from a comma-decimal desktop (LANG=de_DE.UTF-8).
+class CommaLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::setlocale(LC_ALL, nullptr);
+        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+            << "the de_DE.UTF-8 locale is not generated (scripts/deps.sh does it)";
+        char text[8];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        ASSERT_STREQ(text, "1,5");
+    }
+    void TearDown() override { std::setlocale(LC_ALL, m_previous.c_str()); }
+
+    std::string m_previous;
+};
+} // namespace
+
+TEST_F(CommaLocale, StoredValuesAndUnitRecordsKeepTheDecimalPoint) {
+    EXPECT_DOUBLE_EQ(W32ToReal("1.5"), 1.5);
+    EXPECT_DOUBLE_EQ(W32ToReal(" -2.25e1 RLU"), -22.5);
+    Table values({"UID", "Value"});
+    const int row = values.AddRecord(false);
+    ASSERT_TRUE(values.SetFormatted(row, "Value", "%1.2f", 3.14159));
+    EXPECT_EQ(values.GetValue(row, "Value"), "3.14");
+
+    // What the Unit receives.
+    ProtocolFixture fx;
+    const QByteArray rec = fx.Build({{"Scaler", "1.5"},
+                                     {"ResultBands", "10.5;Low;GREEN;Good;99.25;High;red;Bad"},
+                                     {"LimitResult", "1"}});
+    EXPECT_FLOAT_EQ(Q47GetFloat(rec, 252), 1.5f);
+    EXPECT_FLOAT_EQ(Q47GetFloat(rec, 105 + 13), 1.5f); // second curve point's Y
+    EXPECT_FLOAT_EQ(Q47GetFloat(rec, 328), 10.5f);     // first band's value
+    EXPECT_FLOAT_EQ(Q47GetFloat(rec, 307), 10.5f);
+    EXPECT_FLOAT_EQ(Q47GetFloat(rec, 311), 99.25f);
+
+    // What a Unit's result becomes in the database.
+    CQ47ResultRecord r;
+    ASSERT_TRUE(r.Decode(ResultBytes(5, 2, 2)));
+    Table rows(kResultFields);
+    const int result = rows.AddRecord(false);
+    Q47FillResultRow(rows, result, r, {"000123", nullptr, &rec, nullptr, nullptr});
+    Q47FillKinetic(rows, result, {1.25f, 2.5f}, &rec);
+    const QMap<QString, QString> expected = {
+        {"TubeReading", "123.46"}, {"Percentage", "55.5"},  {"Result", "9.877"},
+        {"LLimit", "1.500"},       {"KineticRate", "10.0"}, {"KineticData", "1.25;2.50"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(rows.GetValue(result, it.key()), it.value()) << qPrintable(it.key());
 }
