@@ -355,7 +355,7 @@ CW32HttpClient::Result CW32HttpClient::Post(const QByteArray& target, const Head
         Write();
     else
         m_pSocket->connectToHost(m_strHost, m_wPort);
-    // Each sign of life moves the deadline later; a wait that ends on the old one goes on.
+    // The deadline moves once, when the request is out; a wait woken early goes on.
     while (!m_bEnded) {
         const qint64 llLeft = m_llDeadline - W32Millis();
         if (W32QuitRequested())
@@ -410,7 +410,6 @@ void CW32HttpClient::OnReadable() {
     }
     if (data.isEmpty()) return;
     m_bHeard = true;
-    m_llDeadline = W32Millis() + m_nReceiveMs;
     const CW32HttpResponse::State state = m_pResponse->Feed(data);
     if (state == CW32HttpResponse::State::Done) End(kNoError);
     if (state == CW32HttpResponse::State::Bad) End(kProtocol);

@@ -98,8 +98,8 @@ public:
     void Close();
 
     // POSTs body to target (path and query, already encoded) with the given headers, plus Host
-    // and Content-Length. Connecting and sending may take up to nSendMs; then up to nReceiveMs
-    // may pass between two signs of the response. Answered: *pResponse holds the whole response,
+    // and Content-Length. Connecting and sending may take up to nSendMs; then the whole response
+    // must be in within nReceiveMs, however it trickles. Answered: *pResponse holds the response,
     // whatever its status. NotSent: the request never went out, so it may be tried again.
     Result Post(const QByteArray& target, const Headers& headers, const QByteArray& body,
                 int nSendMs, int nReceiveMs, CW32HttpResponse* pResponse);

@@ -368,3 +368,17 @@ TEST_F(RawWifi, LateAnswerOfATimedOutPostIsNotTakenForTheNext) {
     EXPECT_TRUE(Post("second"));
     EXPECT_EQ(m_response, "own");
 }
+
+TEST_F(RawWifi, AnswerThatTricklesInFailsAtTheExchangesDeadline) {
+    // One byte a second: each would have come within the time allowed since the one before.
+    const QByteArray slow = Ok("ok");
+    m_server.m_answer = [slow](int nRequest) {
+        return nRequest == 1 ? SRawAnswer{slow, int(slow.size()), 1000} : SRawAnswer{Ok("own")};
+    };
+    EXPECT_FALSE(Post("first", 1)); // 3 s for the whole answer
+    EXPECT_TRUE(m_response.isEmpty());
+    EXPECT_TRUE(m_traces.contains("CW32Wifi::PostData(): Failed 4\n"))
+        << qPrintable(m_traces.join(""));
+    EXPECT_TRUE(Post("second"));
+    EXPECT_EQ(m_response, "own");
+}
