@@ -1,6 +1,7 @@
 #include "app/CtlProgress.h"
 
 #include "app/CtlCommand.h"
+#include "platform/W32Format.h"
 #include "platform/W32Wait.h"
 
 namespace {
@@ -10,13 +11,13 @@ bool Valid(int index) {
 } // namespace
 
 void CCtlProgress::SetTitle(const QString& text) {
-    CtlOut(text);
+    CtlOut(W32Printable(text));
 }
 
 void CCtlProgress::SetLine(int line, const QString& text) {
     if (!Valid(line) || text == m_strLine[line]) return;
     m_strLine[line] = text;
-    CtlOut((line ? QStringLiteral("    ") : QStringLiteral("  ")) + text);
+    CtlOut((line ? QStringLiteral("    ") : QStringLiteral("  ")) + W32Printable(text));
 }
 
 void CCtlProgress::SetRange(int bar, int n) {
@@ -46,12 +47,12 @@ void CCtlProgress::Fill(int bar) {
 }
 
 void CCtlProgress::AddEvent(const QString& text) {
-    CtlOut(QStringLiteral("\u00BB ") + text);
+    CtlOut(QStringLiteral("\u00BB ") + W32Printable(text));
 }
 
 void CCtlProgress::Finish(const QString& text, bool failed, int) {
     CtlOut((failed ? QStringLiteral("FAILED: ") : QString()) +
-           text.section(QLatin1Char('\n'), 0, 0));
+           W32Printable(text.section(QLatin1Char('\n'), 0, 0)));
 }
 
 void CCtlProgress::Pause(int) {

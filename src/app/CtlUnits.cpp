@@ -4,8 +4,10 @@
 #include "app/Startup.h"
 #include "db/Q47Database.h"
 #include "platform/AppValues.h"
+#include "platform/W32Format.h"
 #include "unit/ops/UnitComms.h"
 
+#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -40,8 +42,9 @@ int Units(const QStringList& args, const CtlContext&) {
     CQ47CommsRouter::BuildUnitList(devices, &db->Table(TBL_UNITS));
     for (const CQ47CommsDevice& device : devices)
         CtlOut(QStringLiteral("%1 %2 %3")
-                   .arg(QLatin1String(KindName(device.m_nKind)), device.m_strName,
-                        device.m_strAddress.isEmpty() ? QStringLiteral("-") : device.m_strAddress));
+                   .arg(QLatin1String(KindName(device.m_nKind)), W32Printable(device.m_strName),
+                        device.m_strAddress.isEmpty() ? QStringLiteral("-")
+                                                      : W32Printable(device.m_strAddress)));
     return devices.isEmpty() ? CTL_NOT_STARTED : CTL_OK;
 }
 
@@ -72,7 +75,12 @@ int Screenshot(const QStringList& args, const CtlContext&) {
     CUnitComms comms(*db, progress);
     if (!comms.HasUnits()) return CTL_NOT_STARTED;
     const QString file = args[0];
-    const auto save = [&file](const QImage& image) { return image.save(file, "PNG"); };
+    const auto save = [&file](const QImage& image) {
+        QSaveFile out(file); // a failed write leaves no half-written file behind
+        if (out.open(QIODevice::WriteOnly) && image.save(&out, "PNG") && out.commit())
+            return QString();
+        return QStringLiteral("Could not write the file %1 (%2).").arg(file, out.errorString());
+    };
     return comms.CaptureUnitScreenshot(save, QStringLiteral("Saved to %1").arg(file)) ? CTL_OK
                                                                                       : CTL_FAILED;
 }

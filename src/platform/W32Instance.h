@@ -5,6 +5,10 @@
 
 class QLockFile;
 
+// The per-user runtime folder: $XDG_RUNTIME_DIR, or without one (a cron job, a service) a
+// private folder of this user's own in the temporary folder, made quietly.
+QString W32RuntimeDir();
+
 class CW32Instance {
 public:
     CW32Instance();

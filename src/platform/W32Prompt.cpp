@@ -1,6 +1,7 @@
 #include "platform/W32Prompt.h"
 
 #include "platform/AppValues.h"
+#include "platform/W32Format.h"
 
 #include <cstdio>
 #include <optional>
@@ -19,7 +20,8 @@ template <typename T> std::optional<T> TakePreset(std::optional<T>& preset) {
 
 void PrintToTerminal(const QString& text) {
     const QByteArray caption = CAppValues::Get().m_strAppName.toLocal8Bit();
-    std::fprintf(stderr, "%s: %s\n", caption.constData(), text.toLocal8Bit().constData());
+    const QByteArray line = W32Printable(text, true).toLocal8Bit();
+    std::fprintf(stderr, "%s: %s\n", caption.constData(), line.constData());
     std::fflush(stderr);
 }
 } // namespace

@@ -36,6 +36,14 @@ void W32ClearQuit() {
     g_quit = false;
 }
 
+CW32QuitDeferral::CW32QuitDeferral() : m_bQuit(g_quit) {
+    g_quit = false;
+}
+
+CW32QuitDeferral::~CW32QuitDeferral() {
+    g_quit = g_quit || m_bQuit;
+}
+
 struct CW32Waiter::Impl {
     QEventLoop* loop = nullptr;
     bool woken = false;

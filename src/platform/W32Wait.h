@@ -16,6 +16,22 @@ bool W32QuitRequested();
 // Clears the quit mark (tests, and a window program that declined to quit).
 void W32ClearQuit();
 
+// Ctrl+C and SIGTERM become a quit request; a second one ends the process at once.
+void W32CatchQuitSignals();
+
+// Lets the waits of a short closing step run although a quit was asked for (a Unit's link is
+// still ended properly); the quit mark is back when it ends.
+class CW32QuitDeferral {
+public:
+    CW32QuitDeferral();
+    ~CW32QuitDeferral();
+    CW32QuitDeferral(const CW32QuitDeferral&) = delete;
+    CW32QuitDeferral& operator=(const CW32QuitDeferral&) = delete;
+
+private:
+    bool m_bQuit;
+};
+
 // A wait that a data source can cut short: Wake() from a signal handler ends the current wait.
 class CW32Waiter {
 public:

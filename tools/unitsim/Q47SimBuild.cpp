@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <limits>
 
 namespace Q47Sim {
 
@@ -175,7 +176,7 @@ bool SetStores(const QJsonObject& d, SQ47SimUnit& unit, QString* pstrError) {
                 return false;
             }
             unit.m_results[nNumber] = record;
-            nNext = nNumber + 1;
+            if (nNumber < std::numeric_limits<qint32>::max()) nNext = nNumber + 1;
         }
     }
     for (const auto& entry : d.value("worklist").toArray())

@@ -226,7 +226,7 @@ QVector<QByteArray> BuildResult(const QJsonObject& o) {
     QVector<QByteArray> records{r};
     for (int nDone = 0, j = 0; nDone < readings.size(); ++j) {
         QByteArray c(kResultSize, '\0');
-        PutU32(c, 0, static_cast<quint32>(nNumber + j + 1));
+        PutU32(c, 0, static_cast<quint32>(nNumber) + static_cast<quint32>(j) + 1);
         PutU8(c, 4, static_cast<quint8>(kKineticBase + j));
         for (int k = 0; k < kReadingsPerContinuation && nDone < readings.size(); ++k, ++nDone)
             PutFloat(c, 5 + 4 * k, static_cast<float>(readings[nDone].toDouble()));

@@ -140,7 +140,7 @@ QString DefaultUsbDir() {
     if (!strEnv.isEmpty()) return strEnv;
     const QString strRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!strRuntime.isEmpty()) return strRuntime + QStringLiteral("/pq47/usb");
-    return QStringLiteral("/tmp/pq47-%1/usb").arg(getuid());
+    return QStringLiteral("%1/pq47-%2/usb").arg(QDir::tempPath()).arg(getuid());
 }
 
 bool ParseCommandLine(const QStringList& args, SQ47SimConfig* pConfig, bool* pbHelp,

@@ -1,11 +1,11 @@
 #include "unit/link/W32CP2102.h"
 
+#include "platform/W32Instance.h"
 #include "platform/W32Trace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 
 namespace {
@@ -59,10 +59,10 @@ void CW32CP2102::SetRoots(const QString& strSysfs, const QString& strDev) {
 QString CW32CP2102::VirtualDir() {
     const QString strDir = qEnvironmentVariable("PQ47_VIRTUAL_USB_DIR");
     if (!strDir.isEmpty()) return strDir;
-    QString strRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (strRuntime.isEmpty())
-        strRuntime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return strRuntime + "/pq47/usb";
+    // The simulator's folders: $XDG_RUNTIME_DIR/pq47/usb, else the private runtime folder's usb.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pq47/usb";
+    return W32RuntimeDir() + "/usb";
 }
 
 void CW32CP2102::Reset() {

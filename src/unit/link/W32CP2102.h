@@ -36,7 +36,8 @@ public:
     // Where bridges are looked for: the sysfs root ("/sys") and the device folder ("/dev").
     // Empty texts restore the defaults; tests point them at a fake tree.
     static void SetRoots(const QString& strSysfs, const QString& strDev);
-    // The virtual bridges' folder: PQ47_VIRTUAL_USB_DIR, else $XDG_RUNTIME_DIR/pq47/usb.
+    // The virtual bridges' folder: PQ47_VIRTUAL_USB_DIR, else $XDG_RUNTIME_DIR/pq47/usb, else
+    // the usb folder of the private runtime folder (W32RuntimeDir()).
     static QString VirtualDir();
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
+#include "platform/W32Wait.h"
 #include "unit/ops/UnitRecords.h"
 
 #include <QFile>
@@ -25,7 +26,8 @@ CUnitComms::~CUnitComms() {
 }
 
 bool CUnitComms::ReportFailure(const QString& text, bool show) {
-    if (show) W32Message(QStringLiteral("FAILED\n\n") + text, W32Icon::Stop);
+    // Whoever asked to quit is not kept by a message about what the quit cut short.
+    if (show && !W32QuitRequested()) W32Message(QStringLiteral("FAILED\n\n") + text, W32Icon::Stop);
     m_strLastError = text;
     return false;
 }
@@ -35,20 +37,24 @@ void CUnitComms::ReportEvent(const QString& text) {
 }
 
 namespace {
-quint32 ImageChecksum(const QString& name, qsizetype size) {
+// False when the program carries no such image (or it does not read).
+bool ImageChecksum(const QString& name, qsizetype size, quint32& checksum) {
     const QString resource = QStringLiteral(":/firmware/") + name;
     const QString file = CAppValues::Get().m_strInstallDir + QStringLiteral("firmware/") + name;
     CW32IntelHex hex;
-    if (QFile::exists(resource) ? hex.LoadHexResource(resource, size)
-                                : QFile::exists(file) && hex.LoadHexFile(file, size))
-        return hex.ImageChecksum();
-    return 0;
+    checksum = 0;
+    if (!(QFile::exists(resource) ? hex.LoadHexResource(resource, size)
+                                  : QFile::exists(file) && hex.LoadHexFile(file, size)))
+        return false;
+    checksum = hex.ImageChecksum();
+    return true;
 }
 } // namespace
 
 void CUnitComms::LoadReferenceChecksums() {
-    m_dwMainChecksum = ImageChecksum(QStringLiteral("PQ47ROM.hex"), kMainFlashSize);
-    m_dwReaderChecksum = ImageChecksum(QStringLiteral("PQ47RDR.hex"), kReaderImageSize);
+    m_bMainImage = ImageChecksum(QStringLiteral("PQ47ROM.hex"), kMainFlashSize, m_dwMainChecksum);
+    m_bReaderImage =
+        ImageChecksum(QStringLiteral("PQ47RDR.hex"), kReaderImageSize, m_dwReaderChecksum);
 }
 
 bool CUnitComms::SaveTable(Q47Table table) {
@@ -130,7 +136,9 @@ bool CUnitComms::RegisterUnit() {
 }
 
 bool CUnitComms::CloseUnit() {
-    // The end of the link only reaches a Unit whose link is open.
+    // Even after a quit request the Unit is told that the link ends, or it stays on its PC link
+    // screen. The end of the link only reaches a Unit whose link is open.
+    const CW32QuitDeferral closing;
     if (m_bPcLinkOn && OpenedDevice().m_nKind != CQ47CommsDevice::kNone) PcLink(false);
     m_bPcLinkOn = false;
     CloseDevice();

@@ -38,9 +38,9 @@ public:
     bool SynchroniseUnits();
     // True when every Unit that could be opened took the time.
     bool SynchroniseTimeAndDate();
-    // The first Unit's screen; `deliver` puts it where it goes (clipboard, file) and the
-    // status says so with doneText.
-    bool CaptureUnitScreenshot(const std::function<bool(const QImage&)>& deliver,
+    // The first Unit's screen; `deliver` puts it where it goes (clipboard, file) and returns
+    // nothing, or the text of its failure. The status says doneText when it was delivered.
+    bool CaptureUnitScreenshot(const std::function<QString(const QImage&)>& deliver,
                                const QString& doneText);
     // Passes a barcode to the USB Unit `unitName` through its own serial port. Returns the
     // Unit's outcome code (0 processed), or -1 when the port or the Unit failed.
@@ -60,9 +60,12 @@ public:
     bool RecordSyncTime();
     bool IsSoftwareCurrent(bool mainOnly) const;
 
-    // Reference checksums, from the carried firmware images (0 without them).
+    // Reference checksums, from the carried firmware images. Without an image its checksum is
+    // unknown and the check compares the version alone.
     quint32 m_dwMainChecksum = 0;
     quint32 m_dwReaderChecksum = 0;
+    bool m_bMainImage = false;
+    bool m_bReaderImage = false;
 
 private:
     bool RegisterUnit();

@@ -5,7 +5,7 @@
 #include "platform/W32Wait.h"
 #include "unit/ops/UnitComms.h"
 
-bool CUnitComms::CaptureUnitScreenshot(const std::function<bool(const QImage&)>& deliver,
+bool CUnitComms::CaptureUnitScreenshot(const std::function<QString(const QImage&)>& deliver,
                                        const QString& doneText) {
     if (!HasUnits()) return false;
     m_progress.SetTitle(QStringLiteral("Capture Unit Screenshot..."));
@@ -15,9 +15,13 @@ bool CUnitComms::CaptureUnitScreenshot(const std::function<bool(const QImage&)>&
     if (!OpenUnit(0, false)) return false; // the opening has told the user
     m_progress.SetLine(0, QStringLiteral("Capturing Unit %1 Screenshot").arg(m_strUnitSerial));
     QImage image;
-    const bool ok = Screenshot(image, &m_progress, 0) && deliver && deliver(image);
+    bool ok = Screenshot(image, &m_progress, 0);
     CloseUnit();
-    if (!ok) ReportFailure(QStringLiteral("Capture Failed!"), false);
+    if (!ok) {
+        ReportFailure(QStringLiteral("Capture Failed!"), false);
+    } else if (const QString failure = deliver ? deliver(image) : QString(); !failure.isEmpty()) {
+        ok = ReportFailure(failure, false); // the capture worked; keeping it did not
+    }
     m_progress.Finish(ok ? doneText : m_strLastError, !ok, 0);
     return ok;
 }

@@ -1,14 +1,28 @@
 // Software check: the Unit's versions and checksums against the levels this program works with.
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
+#include "platform/W32Trace.h"
 #include "unit/ops/UnitComms.h"
 
+namespace {
+// A checksum is compared only against a known reference: an image the program carries.
+bool SameChecksum(quint32 reported, quint32 reference, bool known, const char* part) {
+    if (!known)
+        W32Trace(lcUnit,
+                 "CUnitComms::IsSoftwareCurrent(): no %s firmware image, version compared only\n",
+                 part);
+    return !known || reported == reference;
+}
+} // namespace
+
 bool CUnitComms::IsSoftwareCurrent(bool mainOnly) const {
-    const bool main = m_versions.m_wFirmware == kCurrentFirmware &&
-                      m_versions.m_dwFirmwareChecksum == m_dwMainChecksum;
+    const bool main =
+        m_versions.m_wFirmware == kCurrentFirmware &&
+        SameChecksum(m_versions.m_dwFirmwareChecksum, m_dwMainChecksum, m_bMainImage, "main");
     if (!main || mainOnly) return main;
     return m_versions.m_dwReaderVersion == kCurrentReader &&
-           m_versions.m_dwReaderChecksum == m_dwReaderChecksum;
+           SameChecksum(m_versions.m_dwReaderChecksum, m_dwReaderChecksum, m_bReaderImage,
+                        "reader");
 }
 
 bool CUnitComms::CheckSoftwareUpdate() {

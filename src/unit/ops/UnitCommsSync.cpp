@@ -1,5 +1,6 @@
 // The synchronisation run, the recording of its time, and the time setting of every Unit.
 #include "platform/W32Progress.h"
+#include "platform/W32Wait.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
 
@@ -23,7 +24,7 @@ bool CUnitComms::SynchroniseUnits() {
         &CUnitComms::RecordSyncTime};
 
     bool success = true;
-    for (int i = 0; i < m_devices.size(); ++i) {
+    for (int i = 0; i < m_devices.size() && !W32QuitRequested(); ++i) {
         if (!OpenUnit(i, true)) {
             ReportEvent(QStringLiteral("Failed to communicate with unit"));
             success = false;
@@ -53,6 +54,9 @@ bool CUnitComms::SynchroniseUnits() {
         m_progress.Fill(1);
         CloseUnit();
     }
+    // What a stage cut short by the quit left undone is picked up by the next run.
+    if (W32QuitRequested())
+        success = ReportFailure(QStringLiteral("Synchronisation interrupted."), false);
     if (success) {
         m_progress.SetLine(0, QStringLiteral("Synchronisation Complete"));
         m_progress.Finish(QStringLiteral("Successfully completed."), false, 0);
@@ -81,7 +85,7 @@ bool CUnitComms::SynchroniseTimeAndDate() {
     m_progress.SetRange(0, int(m_devices.size()));
     m_progress.Show();
     bool success = true;
-    for (int i = 0; i < m_devices.size(); ++i) {
+    for (int i = 0; i < m_devices.size() && !W32QuitRequested(); ++i) {
         if (!OpenUnit(i, false)) {
             success = false;
             continue;

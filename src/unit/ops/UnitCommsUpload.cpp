@@ -6,6 +6,7 @@
 #include "unit/ops/UnitRecords.h"
 
 #include <QSet>
+#include <limits>
 
 namespace {
 // Keeps one writable connection for the merge, so each new UID does not open its own.
@@ -26,6 +27,13 @@ private:
 QByteArray Record(const quint8* bytes, int size) {
     return QByteArray(reinterpret_cast<const char*>(bytes), size);
 }
+
+// Record numbers are signed 32-bit: the one after the largest would wrap to a negative number
+// that the Unit reads as "from the start".
+constexpr qint32 kLastNumber = std::numeric_limits<qint32>::max();
+qint32 After(qint32 number) {
+    return number < kLastNumber ? number + 1 : kLastNumber;
+}
 } // namespace
 
 bool CUnitComms::ReadCached(QHash<quint32, QByteArray>& cache, quint32 uid, bool user,
@@ -44,18 +52,16 @@ bool CUnitComms::ReadCached(QHash<quint32, QByteArray>& cache, quint32 uid, bool
 }
 
 bool CUnitComms::ReadKinetic(int number, int count, QList<float>& readings, int& last) {
-    int request = number + 1;
     int type = KINETIC_FIRST_TYPE;
-    while (readings.size() < count) {
+    // Continuations follow their test; none can follow the largest number.
+    for (qint32 at = number; readings.size() < count && at < kLastNumber; ++type) {
         quint8 buffer[REC_RESULT];
-        if (!ReadResult(quint32(request), buffer)) return false;
+        if (!ReadResult(quint32(at + 1), buffer)) return false;
         const QByteArray record = Record(buffer, REC_RESULT);
-        const int got = int(Q47Get32(record, 0));
+        const qint32 got = qint32(Q47Get32(record, 0));
         if (got == 0 || Q47Get8(record, 4) != type) break;
         Q47TakeKinetic(record, readings, count);
-        last = got;
-        request = got + 1;
-        ++type;
+        last = at = got;
     }
     return readings.size() >= count;
 }
@@ -69,10 +75,10 @@ bool CUnitComms::UploadResults() {
     QHash<quint32, QByteArray> users, protocols;
     QList<int> worklist;
     int read = 0;
-    quint32 next = 1;
+    qint32 next = 1;
     for (int round = 1; round <= kMaxResults; ++round) {
         quint8 buffer[REC_RESULT];
-        if (!ReadResult(next, buffer)) return CommsFailure();
+        if (!ReadResult(quint32(next), buffer)) return CommsFailure();
         CQ47ResultRecord r;
         r.Decode(Record(buffer, REC_RESULT));
         if (r.m_nNumber == 0) break;
@@ -95,9 +101,9 @@ bool CUnitComms::UploadResults() {
             }
         }
         // The next request follows the last number received; a Unit that answers with a number
-        // below the one asked for (or at the end of the range) ends the reading.
-        const quint32 following = quint32(last) + 1;
-        if (following <= next) break;
+        // below the one asked for, or with the largest number, ends the reading.
+        const qint32 following = After(last);
+        if (following <= next || last == kLastNumber) break;
         next = following;
         m_progress.SetPos(1, round);
     }

@@ -5,6 +5,7 @@
 #include "common/UnitSim.h"
 #include "db/Q47Database.h"
 #include "platform/W32Prompt.h"
+#include "platform/W32Trace.h"
 #include "unit/link/W32CP2102.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
@@ -14,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -237,14 +239,68 @@ TEST_F(SyncTest, FirstUnitFailingLateKeepsItsResultsAndTheSecondCompletes) {
 TEST_F(SyncTest, WifiUnitNotCurrentFailsAfterTheUpload) {
     const quint16 port = PickFreeTcpPort();
     const QString address = QString("127.0.0.1:%1").arg(port);
-    ASSERT_TRUE(Start(
-        {"--serial", "55", "--http", address, "--results", "2", "--firmware-checksum", "99"}));
+    ASSERT_TRUE(Start({"--serial", "55", "--http", address, "--results", "2", "--reader", "102"}));
     ASSERT_TRUE(AddWifiUnit(55, address));
     EXPECT_FALSE(Sync());
     EXPECT_TRUE(Asked("Unit 000055: Unit Software update required."));
     EXPECT_EQ(m_progress.m_strStatus, "Unit Software update required.");
     EXPECT_EQ(StoredIds().size(), 2);
     EXPECT_TRUE(m_sim.UnitState()["protocols"].toArray().size() > 0); // never rewritten
+}
+
+TEST_F(SyncTest, ChecksumsAreComparedOnlyWithACarriedImage) {
+    // Real Units report checksums; a program without firmware images knows none to match.
+    const QString address = QString("127.0.0.1:%1").arg(PickFreeTcpPort());
+    const QJsonObject common{
+        {"results", 1}, {"firmwareChecksum", 0x1A2B3C4D}, {"readerChecksum", 0xC0FFEE}};
+    QJsonObject usb = common, wifi = common;
+    usb.insert("serial", 61);
+    wifi.insert("serial", 62);
+    wifi.insert("usb", false);
+    wifi.insert("http", address);
+    ASSERT_TRUE(StartScenario({usb, wifi})) << qPrintable(m_sim.Error());
+    ASSERT_TRUE(AddWifiUnit(62, address));
+    QStringList traces;
+    W32SetTraceSink([&traces](const char*, const QString& line) { traces << line; });
+    EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
+    EXPECT_FALSE(m_progress.m_events.contains("Unit 000061: New software installed."));
+    EXPECT_TRUE(m_prompt.m_asked.isEmpty());
+    for (const char* part : {"main", "reader"})
+        EXPECT_TRUE(traces.contains(QString("CUnitComms::IsSoftwareCurrent(): no %1 firmware "
+                                            "image, version compared only\n")
+                                        .arg(part)))
+            << qPrintable(traces.join(""));
+    W32SetTraceSink(nullptr);
+
+    // With images carried, a checksum that differs makes the Unit out of date.
+    m_progress = CRecordingProgress();
+    CUnitComms comms(*m_db, m_progress);
+    comms.m_bMainImage = comms.m_bReaderImage = true;
+    comms.m_dwMainChecksum = 0x1A2B3C4D;
+    comms.m_dwReaderChecksum = 0xC0FFEF;
+    EXPECT_FALSE(comms.SynchroniseUnits());
+    EXPECT_TRUE(m_progress.m_events.contains("Unit 000061: New software installed."));
+    EXPECT_TRUE(Asked("Unit 000062: Unit Software update required."));
+    EXPECT_EQ(m_progress.m_strStatus, "Unit Software update required.");
+}
+
+TEST_F(SyncTest, RecordNumbersStopAtTheLargest) {
+    const qint64 last = std::numeric_limits<qint32>::max();
+    const QJsonArray results{QJsonObject{{"number", last - 2}},
+                             QJsonObject{{"number", last - 1}, {"readings", QJsonArray{1, 2, 3}}}};
+    ASSERT_TRUE(StartScenario({QJsonObject{{"serial", 71}, {"results", results}}}))
+        << qPrintable(m_sim.Error());
+    EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
+    QStringList ids = StoredIds();
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"000071-2147483645", "000071-2147483646"}));
+    // The continuation at the largest number ends the reading: nothing past it is asked for.
+    const QJsonObject unit = m_sim.UnitState();
+    QList<qint64> asked;
+    for (const QJsonValue& e : unit["log"].toArray())
+        if (e.toObject()["type"].toInt() == 0x0401) asked << e.toObject()["value"].toInteger();
+    EXPECT_EQ(asked, QList<qint64>({1, last - 1, last}));
+    EXPECT_EQ(MainResults(unit), 0);
 }
 
 TEST_F(SyncTest, UnitBelowVersionOneOnlyRunsTheCheck) {
