@@ -41,13 +41,17 @@ struct Statements {
 } // namespace
 
 // Writes every mark of the table in one transaction. On failure the transaction is rolled
-// back and every mark stays as it was, so the next save writes everything again.
+// back and every mark stays as it was, so the next save writes everything again. The records
+// that failed are reported together, after the rollback: a message must never hold the file.
 bool CW32Database::SaveTable(CW32DatabaseTable& table) {
     if (!table.m_bChanged) return true;
     if (!IsWritable() || table.GetFieldCount() == 0) return false;
     const SaveSql sql = MakeSaveSql(table);
     W32Trace(lcDb, "CW32Database::SaveTable (\"%s\")\n", qPrintable(table.m_strName));
-    const bool saved = m_bNative ? SaveTableNative(table, sql) : SaveTableQt(table, sql);
+    QStringList failures;
+    const bool saved =
+        m_bNative ? SaveTableNative(table, sql, failures) : SaveTableQt(table, sql, failures);
+    if (!failures.isEmpty()) W32Message(failures.join(QStringLiteral("\n\n")), W32Icon::Warning);
     if (!saved) return false;
     for (CW32DatabaseRecord& record : table.m_records)
         record.m_bNew = record.m_bChanged = false;
@@ -74,15 +78,13 @@ CW32Database::SaveSql CW32Database::MakeSaveSql(const CW32DatabaseTable& table) 
     return sql;
 }
 
-bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql) {
+bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql,
+                               QStringList& failures) {
     QSqlDatabase db = Db();
     if (!db.transaction()) {
         TraceError(QStringLiteral("SaveTable"), db.lastError().text());
         return false;
     }
-    const QString& insertSql = sql.insert;
-    const QString& updateSql = sql.update;
-    const QString& deleteSql = sql.remove;
     Statements statements(db);
     bool ok = true;
     for (const CW32DatabaseRecord& record : table.m_records) {
@@ -90,17 +92,18 @@ bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql) {
         QVariantList values;
         for (int i = 0; i < table.GetFieldCount(); ++i)
             values << FormatValue(table.m_fields[i], record.GetValue(i));
+        bool written;
         if (record.m_bNew) {
-            ok = Execute(statements.insert, insertSql, values);
+            written = Execute(statements.insert, sql.insert, values);
         } else {
             values.append(values.takeFirst()); // the key goes last, into WHERE
-            ok = Execute(statements.update, updateSql, values);
-            if (!ok) W32Message(AssignmentText(table, record), W32Icon::Warning);
+            written = Execute(statements.update, sql.update, values);
         }
-        if (!ok) break;
+        if (!written) failures << AssignmentText(table, record);
+        ok = ok && written;
     }
     for (auto it = table.m_deleted.begin(); ok && it != table.m_deleted.end(); ++it)
-        ok = Execute(statements.remove, deleteSql,
+        ok = Execute(statements.remove, sql.remove,
                      {FormatValue(table.m_fields[0], it->GetValue(0))});
     statements.insert.finish();
     statements.update.finish();

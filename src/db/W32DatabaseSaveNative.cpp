@@ -2,7 +2,6 @@
 // from the records' UTF-8 values without conversion. Same statements, same transaction rule.
 #include "db/W32Database.h"
 
-#include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 
 #include <QSqlDriver>
@@ -46,28 +45,33 @@ bool Exec(sqlite3* db, const char* sql) {
 }
 } // namespace
 
-bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql) {
+bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql,
+                                   QStringList& failures) {
     sqlite3* db = SqliteHandle();
     if (!db || !Exec(db, "BEGIN IMMEDIATE")) return false;
     const int fields = table.GetFieldCount();
     bool ok = true;
     {
         Statement insert(db, sql.insert), update(db, sql.update), remove(db, sql.remove);
-        ok = insert.Ok() && update.Ok() && remove.Ok();
-        for (const CW32DatabaseRecord& record : table.m_records) {
-            if (!ok) break;
+        const bool prepared = insert.Ok() && update.Ok() && remove.Ok();
+        ok = prepared;
+        // A failed statement undoes only itself, so the rest are tried to report them all.
+        for (auto it = table.m_records.begin(); prepared && it != table.m_records.end(); ++it) {
+            const CW32DatabaseRecord& record = *it;
             if (!record.m_bChanged) continue;
+            bool written;
             if (record.m_bNew) {
                 for (int i = 0; i < fields; ++i)
                     insert.Bind(i + 1, table.m_fields[i], record.GetUtf8(i));
-                ok = insert.Run();
-                continue;
+                written = insert.Run();
+            } else {
+                for (int i = 1; i < fields; ++i)
+                    update.Bind(i, table.m_fields[i], record.GetUtf8(i));
+                update.Bind(fields, table.m_fields[0], record.GetUtf8(0));
+                written = update.Run();
             }
-            for (int i = 1; i < fields; ++i)
-                update.Bind(i, table.m_fields[i], record.GetUtf8(i));
-            update.Bind(fields, table.m_fields[0], record.GetUtf8(0));
-            ok = update.Run();
-            if (!ok) W32Message(AssignmentText(table, record), W32Icon::Warning);
+            if (!written) failures << AssignmentText(table, record);
+            ok = ok && written;
         }
         for (auto it = table.m_deleted.begin(); ok && it != table.m_deleted.end(); ++it) {
             remove.Bind(1, table.m_fields[0], it->GetUtf8(0));
