@@ -171,6 +171,22 @@ int Save(const QString& path, int rows, const QString& sqlOut) {
     return 0;
 }
 
+// Identifiers for `count` merged results: one counter update each (as the merge used to take
+// them), then the whole batch in one step (as it does now).
+int Uids(const QString& path, int count) {
+    CW32Database db;
+    if (!db.ConnectFile(true, path)) return 1;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i)
+        if (db.GetNextUID("Results") <= 0) return 1;
+    const double single = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    if (db.ReserveUIDs("Results", count) <= 0) return 1;
+    std::printf("uids %.4f %.4f %d\n", single, timer.nsecsElapsed() / 1e9, count);
+    return 0;
+}
+
 int Upgrade(const QString& dataDir) {
     CW32ScriptedPrompt prompt; // answers the update question with its default... so say OK
     prompt.Answer(W32Answer::Ok);
@@ -191,8 +207,10 @@ int main(int argc, char** argv) {
     if (a.size() == 3 && a[1] == "read") return Read(a[2]);
     if (a.size() == 5 && a[1] == "save") return Save(a[2], a[3].toInt(), a[4]);
     if (a.size() == 3 && a[1] == "upgrade") return Upgrade(a[2]);
+    if (a.size() == 4 && a[1] == "uids") return Uids(a[2], a[3].toInt());
     std::fprintf(
         stderr,
-        "usage: db_bench generate FILE N | read FILE | save FILE N SQLOUT | upgrade DATADIR\n");
+        "usage: db_bench generate FILE N | read FILE | save FILE N SQLOUT | upgrade DATADIR | "
+        "uids FILE N\n");
     return 64;
 }

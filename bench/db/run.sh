@@ -28,6 +28,10 @@ ours=$("$bench" save "$db" 10000 "$work/insert.sql")
 shell=$(seconds sh -c "sqlite3 '$work/shell.mdb' < '$work/insert.sql'")
 echo "save 10000 new rows: shell ${shell}s (one transaction), table store $(echo "$ours" | cut -d' ' -f2)s"
 
+cp "$template" "$work/uids.mdb"; chmod u+w "$work/uids.mdb"
+ours=$("$bench" uids "$work/uids.mdb" 1000)
+echo "identifiers for 1000 merged results: one update each $(echo "$ours" | cut -d' ' -f2)s, one step $(echo "$ours" | cut -d' ' -f3)s"
+
 mkdir -p "$work/upgrade"
 cp "$template" "$work/upgrade/Default.mdb"
 cp "$work/results-1000000.mdb" "$work/upgrade/Database.mdb"

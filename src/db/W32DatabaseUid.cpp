@@ -5,6 +5,7 @@
 #include "platform/W32Trace.h"
 
 #include <QSqlQuery>
+#include <limits>
 
 namespace {
 constexpr int kSwapAttempts = 100;
@@ -29,19 +30,23 @@ bool CW32Database::SwapCounter(const QString& table, const QString& from, int to
 }
 
 int CW32Database::GetNextUID(const QString& table) {
-    if (!IsWritable()) return 0;
+    return ReserveUIDs(table, 1);
+}
+
+int CW32Database::ReserveUIDs(const QString& table, int count) {
+    if (!IsWritable() || count <= 0) return 0;
     for (int attempt = 0; attempt < kSwapAttempts; ++attempt) {
         QString counter;
         if (!ReadCounter(table, counter)) return 0;
-        const int uid = W32ToInt(counter);
-        if (uid <= 0) return 0;
-        if (SwapCounter(table, counter, uid + 1)) return uid;
+        const int first = W32ToInt(counter);
+        if (first <= 0 || first > std::numeric_limits<int>::max() - count) return 0;
+        if (SwapCounter(table, counter, first + count)) return first;
     }
     return 0;
 }
 
 bool CW32Database::ReserveUID(const QString& table, int uid) {
-    if (!IsWritable()) return false;
+    if (!IsWritable() || uid == std::numeric_limits<int>::max()) return false;
     for (int attempt = 0; attempt < kSwapAttempts; ++attempt) {
         QString counter;
         if (!ReadCounter(table, counter)) return false;

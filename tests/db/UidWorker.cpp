@@ -1,5 +1,6 @@
 // Allocates identifiers from a database file and prints them, one a line: two of these run at
-// once to show that allocation is atomic across processes.
+// once to show that allocation is atomic across processes. uid_worker FILE COUNT [BLOCK]
+// takes them BLOCK at a time.
 #include "db/W32Database.h"
 
 #include <QCoreApplication>
@@ -7,14 +8,17 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 3) return 64;
+    if (argc != 3 && argc != 4) return 64;
     CW32Database db;
     if (!db.ConnectFile(true, QString::fromLocal8Bit(argv[1]))) return 1;
     const int count = atoi(argv[2]);
-    for (int i = 0; i < count; ++i) {
-        const int uid = db.GetNextUID(QStringLiteral("People"));
-        if (uid <= 0) return 2;
-        std::printf("%d\n", uid);
+    const int block = argc == 4 ? atoi(argv[3]) : 1;
+    for (int i = 0; i < count; i += block) {
+        const int first = block == 1 ? db.GetNextUID(QStringLiteral("People"))
+                                     : db.ReserveUIDs(QStringLiteral("People"), block);
+        if (first <= 0) return 2;
+        for (int k = 0; k < block; ++k)
+            std::printf("%d\n", first + k);
     }
     return 0;
 }

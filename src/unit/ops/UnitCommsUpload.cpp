@@ -135,17 +135,19 @@ int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {
         known.insert(results.GetValue(i, QStringLiteral("ResultID")).toLower());
     const int first = results.GetRecordCount();
     CConnection connection(m_db);
-    ok = true;
-    for (int i = 0; i < count && ok; ++i) {
+    QList<int> fresh; // rows not stored yet, each ResultID once
+    for (int i = 0; i < count; ++i) {
         const QString id = rows.GetValue(i, QStringLiteral("ResultID")).toLower();
         if (!known.contains(id) && IsStoredResult(id)) known.insert(id);
-        if (!known.contains(id)) {
-            const QString uid = m_db.NewUID(results);
-            ok = !uid.isEmpty() && AppendResult(rows, i, uid);
-            known.insert(id);
-        }
+        if (!known.contains(id)) fresh.append(i);
+        known.insert(id);
         m_progress.Step(1);
     }
+    // One counter update for the whole batch, not one per result.
+    const int firstUid = fresh.isEmpty() ? 0 : m_db.NewUIDs(results, int(fresh.size()));
+    ok = fresh.isEmpty() || firstUid > 0;
+    for (int k = 0; ok && k < fresh.size(); ++k)
+        ok = AppendResult(rows, fresh[k], QString::number(firstUid + k));
     if (ok) {
         if (m_onTableSaved) m_onTableSaved(TBL_RESULTS);
         m_progress.Fill(1);
