@@ -159,3 +159,11 @@ bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QStrin
     }
     return true;
 }
+
+bool CW32Database::CheckIntegrity() {
+    if (!m_bConnected) return false;
+    if (!IsSqlite()) return true;
+    std::vector<CW32DatabaseRecord> rows;
+    return QueryData(rows, QStringLiteral("PRAGMA quick_check")) && rows.size() == 1 &&
+           rows[0].GetValue(0) == QLatin1String("ok");
+}
