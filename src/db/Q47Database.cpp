@@ -122,3 +122,8 @@ QString CQ47Database::NewUID(CQ47DatabaseTable& table) {
     const int uid = scope.Ok() ? GetNextUID(table.m_strName) : 0;
     return uid > 0 ? QString::number(uid) : QString();
 }
+
+int CQ47Database::NewUIDs(CQ47DatabaseTable& table, int count) {
+    Scope scope(*this, true);
+    return scope.Ok() ? ReserveUIDs(table.m_strName, count) : 0;
+}

@@ -25,6 +25,15 @@ enum Q47Table {
     TBL_COUNT
 };
 
+// What a template file holds, as far as building a database from it needs.
+struct CQ47TemplateInfo {
+    bool m_bReadable = false; // opens as a database
+    QString m_strProblem;     // what it lacks; empty when sound
+    int m_nVersion = 0;
+    QString m_strCode;
+    bool Sound() const { return m_bReadable && m_strProblem.isEmpty(); }
+};
+
 class CQ47Database : public CW32Database {
 public:
     enum class OpenResult {
@@ -41,6 +50,8 @@ public:
 
     OpenResult Open();
     bool QuitRequested() const { return m_bQuit; }
+    // Whether opening replaced the database (upgraded or reset); it may be opened again.
+    bool Replaced() const { return m_bReplaced; }
 
     CQ47DatabaseTable& Table(Q47Table table) { return *m_tables[table]; }
     const CQ47DatabaseTable& Table(Q47Table table) const { return *m_tables[table]; }
@@ -60,18 +71,21 @@ public:
     bool SaveAll();
     int AddRecord(CQ47DatabaseTable& table, int source = -1);
     QString NewUID(CQ47DatabaseTable& table);
+    // `count` consecutive new identifiers in one counter update: the first, 0 when none.
+    int NewUIDs(CQ47DatabaseTable& table, int count);
 
     // The OEM merge: template copied over target, source merged in strictly, a copy
     // "OEM<n>.mdb" written to `outputDir` (the current directory by default).
     static bool DatabaseMerge(const QString& target, const QString& templatePath,
                               const QString& source, const QString& outputDir = {});
+    // Checks a template: the eleven tables with UID first, their counter rows, the Settings row.
+    static CQ47TemplateInfo InspectTemplate(const QString& path);
     // Carries this database's data into a fresh copy of the template at `target`.
     bool Upgrade(const QString& target, int newVersion);
 
 private:
     class Scope;
     void CreateTables();
-    bool ReadTemplateVersion(int& version, QString& code);
     bool ReadAll();
     OpenResult CheckVersion(int templateVersion, const QString& templateCode);
     bool Replace(const QString& replacement);
@@ -87,4 +101,5 @@ private:
     int m_nTimeFormatField = -1;
     int m_nDateFormatField = -1;
     bool m_bQuit = false;
+    bool m_bReplaced = false;
 };

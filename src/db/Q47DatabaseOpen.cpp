@@ -1,5 +1,6 @@
 #include "db/Q47Database.h"
 
+#include "db/FileStage.h"
 #include "platform/AppValues.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <cstdio>
 
 namespace {
 QString AppName() {
@@ -22,25 +22,19 @@ QString MissingText() {
 }
 
 const char* kFailedText = "Database upgrade failed!";
+
+QString DamagedText(const QString& path, const QString& problem) {
+    return QStringLiteral("The template database %1 cannot be used: %2.\n\nYou may need to "
+                          "reinstall the ")
+               .arg(path, problem) +
+           AppName() + '.';
+}
 } // namespace
 
 CQ47Database::OpenResult CQ47Database::Quit(const QString& message) {
     if (!message.isEmpty()) W32Message(message, W32Icon::Stop);
     m_bQuit = true;
     return OpenResult::Quit;
-}
-
-bool CQ47Database::ReadTemplateVersion(int& version, QString& code) {
-    CW32Database source;
-    if (!source.ConnectFile(false, TemplatePath())) return false;
-    CW32DatabaseTable settings(QStringLiteral("Settings"));
-    version = 0;
-    code.clear();
-    if (source.ReadTable(settings) && settings.GetRecordCount() > 0) {
-        version = settings.GetNumber(0, QStringLiteral("DBVersion"));
-        code = settings.GetValue(0, QStringLiteral("AppCode"));
-    }
-    return true;
 }
 
 bool CQ47Database::ReadAll() {
@@ -62,19 +56,21 @@ bool CQ47Database::ReadAll() {
 
 CQ47Database::OpenResult CQ47Database::Open() {
     m_bQuit = false;
+    m_bReplaced = false;
     const QString legacy = m_strDataDir + QStringLiteral("PQ47APP.mdb");
     if (QFileInfo::exists(legacy) && !QFileInfo::exists(DatabasePath()) &&
         !QFile::rename(legacy, DatabasePath()))
         return Quit(QStringLiteral("Failed to access Database files.\n\nThey may be in use be "
                                    "another user.\n\nPlease try again later."));
-    int templateVersion = 0;
-    QString templateCode;
-    if (!ReadTemplateVersion(templateVersion, templateCode)) return Quit(MissingText());
+    // Nothing is built from a template that lacks what the database needs.
+    const CQ47TemplateInfo info = InspectTemplate(TemplatePath());
+    if (!info.m_bReadable) return Quit(MissingText());
+    if (!info.Sound()) return Quit(DamagedText(TemplatePath(), info.m_strProblem));
     if (!QFileInfo::exists(DatabasePath()) && !QFile::copy(TemplatePath(), DatabasePath()))
         return Quit(MissingText());
     QFile(DatabasePath()).setPermissions(QFile(DatabasePath()).permissions() | QFile::WriteOwner);
     if (!ReadAll()) return Quit(MissingText());
-    return CheckVersion(templateVersion, templateCode);
+    return CheckVersion(info.m_nVersion, info.m_strCode);
 }
 
 CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
@@ -109,7 +105,8 @@ CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
             replacement = TemplatePath();
     }
     if (!replacement.isEmpty()) {
-        if (Replace(replacement))
+        m_bReplaced = Replace(replacement);
+        if (m_bReplaced)
             W32Message(QStringLiteral("The Database has been successfully upgraded.\nThe ") +
                            AppName() +
                            QStringLiteral(" must now be restarted.\n\nPlease run the ") +
@@ -124,18 +121,5 @@ CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
 // Puts the replacement in place of "Database.mdb" in one step: a copy is made beside it and
 // renamed over it, so a failure at any point leaves the old database as it was.
 bool CQ47Database::Replace(const QString& replacement) {
-    QTemporaryFile staged(DatabasePath() + QStringLiteral(".XXXXXX"));
-    if (!staged.open()) return false;
-    staged.close();
-    const QString stagedPath = staged.fileName();
-    QFile::remove(stagedPath);
-    if (!QFile::copy(replacement, stagedPath)) return false;
-    QFile(stagedPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    staged.setAutoRemove(false);
-    if (std::rename(QFile::encodeName(stagedPath).constData(),
-                    QFile::encodeName(DatabasePath()).constData()) != 0) {
-        QFile::remove(stagedPath);
-        return false;
-    }
-    return true;
+    return ReplaceFile(replacement, DatabasePath(), QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -36,10 +36,16 @@ public:
     bool QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                    const QVariantList& values = {});
 
+    // Whether the data source reads as undamaged (SQLite's quick check; others are trusted).
+    bool CheckIntegrity();
+
     bool ReadFields(const QString& table, QList<CW32DatabaseField>& fields);
     bool ReadTable(CW32DatabaseTable& table);
     bool SaveTable(CW32DatabaseTable& table);
     int GetNextUID(const QString& table);
+    // Takes `count` consecutive identifiers with one counter update; the first of them, 0 on
+    // failure.
+    int ReserveUIDs(const QString& table, int count);
     bool ReserveUID(const QString& table, int uid);
     bool MergeTableData(CW32DatabaseTable& destination, const CW32DatabaseTable& source,
                         bool strict, const Progress& progress = {});
@@ -66,8 +72,9 @@ private:
     };
     static SaveSql MakeSaveSql(const CW32DatabaseTable& table);
     static QString AssignmentText(const CW32DatabaseTable& table, const CW32DatabaseRecord& record);
-    bool SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql);
-    bool SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql);
+    // Both fill `failures` with the assignment list of each record that could not be written.
+    bool SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql, QStringList& failures);
+    bool SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql, QStringList& failures);
     static void TraceError(const QString& what, const QString& error);
 
     int m_nMaxValueLength;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 // A data folder holding the built template, as the installer leaves it.
@@ -227,4 +229,112 @@ TEST(Q47Database, MergeFailsOnAFieldTheTargetLacks) {
     EXPECT_FALSE(QFileInfo::exists(data.Path("OEM0.mdb")));
     EXPECT_FALSE(CQ47Database::DatabaseMerge(data.Path("m2.mdb"), data.Path("nothing.mdb"), source,
                                              data.Path()));
+}
+
+namespace {
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+TEST(Q47Database, MergeLeavesTheTargetUntouchedUnlessEverythingSucceeded) {
+    struct Case {
+        const char* name;
+        std::function<QString(DataDir&, const QString& target)> source;
+    };
+    const Case cases[] = {
+        {"missing source", [](DataDir& d, const QString&) { return d.Path("absent.mdb"); }},
+        {"text file",
+         [](DataDir& d, const QString&) {
+             WriteBytes(d.Path("notes.mdb"), QByteArray(8192, 'x'));
+             return d.Path("notes.mdb");
+         }},
+        {"truncated source",
+         [](DataDir& d, const QString&) {
+             const QString path = d.dir.Copy(CTestDir::TemplatePath(), "cut.mdb");
+             const QByteArray whole = Bytes(path);
+             WriteBytes(path, whole.left(whole.size() / 2));
+             return path;
+         }},
+        {"source is the target", [](DataDir&, const QString& target) { return target; }},
+        {"source links to the target",
+         [](DataDir& d, const QString& target) {
+             QFile::link(target, d.Path("link.mdb"));
+             return d.Path("link.mdb");
+         }},
+        {"source is a hard link of the target",
+         [](DataDir& d, const QString& target) {
+             const QString path = d.Path("hard.mdb");
+             EXPECT_EQ(
+                 ::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
+                 0);
+             return path;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDir data;
+        data.MakeDatabase("106001", "PQ47", "target.mdb");
+        const QString target = data.Path("target.mdb");
+        const QByteArray before = Bytes(target);
+        const QString source = c.source(data, target);
+        CW32ScriptedPrompt prompt;
+        EXPECT_FALSE(
+            CQ47Database::DatabaseMerge(target, CTestDir::TemplatePath(), source, data.Path()));
+        EXPECT_EQ(Bytes(target), before);
+        EXPECT_FALSE(QFileInfo::exists(data.Path("OEM0.mdb")));
+        const QStringList left = QDir(data.Path()).entryList({"target.mdb.*"}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(' ')); // no staged file left
+    }
+}
+
+namespace {
+// Template damages, each with the words its message must carry.
+struct Damage {
+    const char* problem;
+    QStringList sql;
+};
+
+const Damage kDamages[] = {
+    {"table 'Users' is missing", {"DROP TABLE Users"}},
+    {"table 'Sites' does not begin with the field UID",
+     {"CREATE TABLE S2 (Name VARCHAR(50), UID INTEGER, Locked VARCHAR(1))", "DROP TABLE Sites",
+      "ALTER TABLE S2 RENAME TO Sites"}},
+    {"the counter table Pages has no row for 'Protocols'",
+     {"DELETE FROM Pages WHERE \"Table\"='Protocols'"}},
+    {"table 'Settings' has no row", {"DELETE FROM Settings WHERE UID>0"}},
+    {"table 'Settings' lacks the field DBVersion", {"ALTER TABLE Settings DROP COLUMN DBVersion"}},
+};
+} // namespace
+
+TEST(Q47Database, DamagedTemplateIsRefusedBeforeAnythingIsBuiltFromIt) {
+    CAppValues::Get().m_strAppName = "Test App";
+    for (const Damage& damage : kDamages) {
+        SCOPED_TRACE(damage.problem);
+        DataDir data;
+        ExecSql(data.Path("Default.mdb"), damage.sql);
+        EXPECT_EQ(CQ47Database::InspectTemplate(data.Path("Default.mdb")).m_strProblem,
+                  damage.problem);
+        CW32ScriptedPrompt prompt;
+        CQ47Database db(data.Folder());
+        EXPECT_TRUE(db.QuitRequested());
+        ASSERT_EQ(prompt.m_asked.size(), 1);
+        EXPECT_TRUE(prompt.m_asked[0].text.contains(QLatin1String(damage.problem)))
+            << qPrintable(prompt.m_asked[0].text);
+        EXPECT_FALSE(QFileInfo::exists(data.Path("Database.mdb")));
+        const QString source = data.dir.Copy(CTestDir::TemplatePath(), "source.mdb");
+        EXPECT_FALSE(CQ47Database::DatabaseMerge(data.Path("merged.mdb"), data.Path("Default.mdb"),
+                                                 source, data.Path()));
+        EXPECT_FALSE(QFileInfo::exists(data.Path("merged.mdb")));
+    }
+    const CQ47TemplateInfo sound = CQ47Database::InspectTemplate(CTestDir::TemplatePath());
+    EXPECT_TRUE(sound.Sound()) << qPrintable(sound.m_strProblem);
+    EXPECT_EQ(sound.m_nVersion, 106001);
 }

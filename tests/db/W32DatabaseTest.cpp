@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace {
 // The default SQLite path, and the generic statement path that other drivers take.
@@ -139,6 +141,56 @@ TEST_P(W32DatabaseSave, FailureRollsBackAndKeepsEveryMarkForTheNextSave) {
               (QStringList{"New person", "Ann", "Zack", "Newcomer"}));
 }
 
+namespace {
+// A person at the screen who, while a message is up, watches whether another program could
+// write the file now: a message shown inside the save's transaction would block it.
+class WatchingPrompt : public CW32ScriptedPrompt {
+public:
+    explicit WatchingPrompt(const QString& path) : m_strPath(path) {}
+    W32Answer Ask(const W32PromptRequest& request) override {
+        const QString name = QStringLiteral("watcher");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_strPath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QSqlQuery query(db);
+            m_writable << (db.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                           query.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(name);
+        return CW32ScriptedPrompt::Ask(request);
+    }
+    QList<bool> m_writable;
+
+private:
+    QString m_strPath;
+};
+} // namespace
+
+TEST_P(W32DatabaseSave, FailedRecordsAreReportedTogetherOnceTheFileIsReleased) {
+    CTestDir dir;
+    const QString path = MakePeople(dir);
+    ExecSql(path, {"CREATE TRIGGER refuse BEFORE UPDATE ON People WHEN NEW.Name LIKE 'bad%' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                   "CREATE TRIGGER refuseNew BEFORE INSERT ON People WHEN NEW.Name LIKE 'bad%' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+    WatchingPrompt prompt(path);
+    Opened o(path, true, GetParam());
+    CW32DatabaseTable& t = o.people;
+    t.SetValue(t.FindRecord("Name", "Zed"), "Name", "bad one");
+    t.SetValue(t.FindRecord("Name", "Bob"), "Notes", "fine");
+    t.SetValue(t.FindRecord("Name", "Ann"), "Name", "bad two");
+    t.SetValue(t.AddRecord(false, 30), "Name", "bad three");
+    EXPECT_FALSE(o.db.SaveTable(t));
+    ASSERT_EQ(prompt.m_asked.size(), 1);
+    for (const char* name : {"'bad one'", "'bad two'", "'bad three'"})
+        EXPECT_TRUE(prompt.m_asked[0].text.contains(QLatin1String(name))) << name;
+    EXPECT_FALSE(prompt.m_asked[0].text.contains("'fine'"));
+    EXPECT_EQ(prompt.m_writable, QList<bool>{true});
+    EXPECT_EQ(QueryColumn(path, "SELECT count(*) FROM People WHERE Notes='fine'"),
+              QStringList{"0"});
+}
+
 TEST(W32Database, StatementsBindValuesAndTraceTheirText) {
     CTestDir dir;
     const QString path = MakePeople(dir);
@@ -170,29 +222,38 @@ TEST(W32Database, IdentifiersFromTheCounterTable) {
     EXPECT_EQ(QueryColumn(path, "SELECT NextUID FROM Pages"), QStringList{"13"});
     EXPECT_TRUE(db.ReserveUID("People", 13)); // equal: moves past it
     EXPECT_EQ(QueryColumn(path, "SELECT NextUID FROM Pages"), QStringList{"14"});
+    EXPECT_EQ(db.ReserveUIDs("People", 1000), 14); // a block in one step
+    EXPECT_EQ(QueryColumn(path, "SELECT NextUID FROM Pages"), QStringList{"1014"});
+    EXPECT_EQ(db.ReserveUIDs("People", 0), 0);
+    EXPECT_EQ(db.ReserveUIDs("Nothing", 5), 0);
+    ExecSql(path, {"UPDATE Pages SET NextUID='2147483600'"});
+    EXPECT_EQ(db.ReserveUIDs("People", 100), 0); // would pass the largest identifier
+    EXPECT_FALSE(db.ReserveUID("People", 2147483647));
+    EXPECT_EQ(QueryColumn(path, "SELECT NextUID FROM Pages"), QStringList{"2147483600"});
 }
 
 TEST(W32Database, TwoProcessesAllocatingAtOnceNeverShareAnIdentifier) {
-    CTestDir dir;
-    const QString path = MakePeople(dir);
-    const QString worker = qEnvironmentVariable("PQ47_TEST_BIN") + "/tests/db/uid_worker";
-    QProcess a, b;
-    a.start(worker, {path, "200"});
-    b.start(worker, {path, "200"});
-    ASSERT_TRUE(a.waitForFinished(60000));
-    ASSERT_TRUE(b.waitForFinished(60000));
-    ASSERT_EQ(a.exitCode(), 0) << a.readAllStandardError().constData();
-    ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().constData();
-    QSet<QString> seen;
-    const QStringList all =
-        QString::fromLatin1(a.readAllStandardOutput() + b.readAllStandardOutput())
-            .split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(all.size(), 400);
-    for (const QString& uid : all)
-        EXPECT_FALSE(seen.contains(uid)) << qPrintable(uid);
-    for (const QString& uid : all)
-        seen.insert(uid);
-    EXPECT_EQ(seen.size(), 400);
+    for (const char* block : {"1", "7"}) { // one at a time, and blocks
+        SCOPED_TRACE(block);
+        CTestDir dir;
+        const QString path = MakePeople(dir);
+        const QString worker = qEnvironmentVariable("PQ47_TEST_BIN") + "/tests/db/uid_worker";
+        QProcess a, b;
+        a.start(worker, {path, "210", block});
+        b.start(worker, {path, "210", block});
+        ASSERT_TRUE(a.waitForFinished(60000));
+        ASSERT_TRUE(b.waitForFinished(60000));
+        ASSERT_EQ(a.exitCode(), 0) << a.readAllStandardError().constData();
+        ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().constData();
+        const QStringList all =
+            QString::fromLatin1(a.readAllStandardOutput() + b.readAllStandardOutput())
+                .split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(all.size(), 420);
+        QSet<QString> seen;
+        for (const QString& uid : all)
+            EXPECT_TRUE(!seen.contains(uid) && (seen.insert(uid), true)) << qPrintable(uid);
+        EXPECT_EQ(QueryColumn(path, "SELECT NextUID FROM Pages"), QStringList{"431"});
+    }
 }
 
 TEST(W32Database, MergeMatchesByUidKeepsLockedRowsUnlessStrict) {
