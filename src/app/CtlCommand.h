@@ -2,6 +2,9 @@
 // pq47ctl's commands: each registers itself with a name, its usage line and a function.
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class CQ47Database;
 
 enum CtlExit { CTL_OK = 0, CTL_FAILED = 1, CTL_NOT_STARTED = 2, CTL_USAGE = 64 };
 
@@ -25,3 +28,7 @@ int CtlMain(const QStringList& args);
 // Prints a line to stdout / stderr.
 void CtlOut(const QString& text);
 void CtlErr(const QString& text);
+
+// The data folder's database, opened for a command (reopened once after an upgrade); null,
+// with the reason printed, when it cannot be used.
+std::unique_ptr<CQ47Database> CtlOpenDatabase();

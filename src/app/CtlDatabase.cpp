@@ -4,6 +4,20 @@
 #include "db/Q47Database.h"
 #include "platform/AppValues.h"
 
+std::unique_ptr<CQ47Database> CtlOpenDatabase() {
+    const QString dataDir = CAppValues::Get().m_strDataDir;
+    QString problem;
+    if (!EnsureTemplate(dataDir, &problem)) {
+        CtlErr(QStringLiteral("pq47ctl: ") + problem);
+        return nullptr;
+    }
+    auto db = std::make_unique<CQ47Database>(dataDir);
+    // An upgrade or reset asks for a restart; the new database is simply opened.
+    if (db->QuitRequested() && db->Replaced()) db = std::make_unique<CQ47Database>(dataDir);
+    if (db->QuitRequested()) return nullptr;
+    return db;
+}
+
 namespace {
 int Info(const QStringList& args, const CtlContext&) {
     if (!args.isEmpty()) {
@@ -11,14 +25,9 @@ int Info(const QStringList& args, const CtlContext&) {
         return CTL_USAGE;
     }
     const QString dataDir = CAppValues::Get().m_strDataDir;
-    if (!EnsureTemplate(dataDir)) {
-        CtlErr(QStringLiteral("pq47ctl: no template database (Default.mdb) in %1 and none "
-                              "installed with the program")
-                   .arg(dataDir));
-        return CTL_NOT_STARTED;
-    }
-    CQ47Database db(dataDir);
-    if (db.QuitRequested()) return CTL_NOT_STARTED;
+    const auto opened = CtlOpenDatabase();
+    if (!opened) return CTL_NOT_STARTED;
+    const CQ47Database& db = *opened;
     CtlOut(
         QStringLiteral("Data folder: %1").arg(dataDir.isEmpty() ? QStringLiteral("./") : dataDir));
     CtlOut(QStringLiteral("Database: %1").arg(db.DatabasePath()));
@@ -35,6 +44,12 @@ int DbMerge(const QStringList& args, const CtlContext&) {
     if (args.size() != 3) {
         CtlErr(QStringLiteral("usage: pq47ctl dbmerge TARGET TEMPLATE SOURCE"));
         return CTL_USAGE;
+    }
+    const CQ47TemplateInfo info = CQ47Database::InspectTemplate(args[1]);
+    if (info.m_bReadable && !info.Sound()) {
+        CtlErr(QStringLiteral("pq47ctl: the template database %1 cannot be used: %2")
+                   .arg(args[1], info.m_strProblem));
+        return CTL_NOT_STARTED;
     }
     CStartupArgs merge;
     merge.m_mode = CStartupArgs::DbMerge;

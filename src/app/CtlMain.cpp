@@ -1,5 +1,6 @@
 #include "app/CtlCommand.h"
 
+#include "app/CtlPrompt.h"
 #include "app/Startup.h"
 
 #include <QCoreApplication>
@@ -33,25 +34,42 @@ void CtlErr(const QString& text) {
 }
 
 QString CtlUsage() {
-    QString text = QStringLiteral("usage: pq47ctl [--data-dir DIR] COMMAND [ARGS]\n\ncommands:\n");
+    QString text =
+        QStringLiteral("usage: pq47ctl [--data-dir DIR] [--yes] COMMAND [ARGS]\n\n"
+                       "  --yes  answer OK / Yes when the database asks to be upgraded or reset\n\n"
+                       "commands:\n");
     for (const CtlCommand& command : Registry())
         text += QStringLiteral("  %1 %2\n      %3\n")
                     .arg(QLatin1String(command.name), QLatin1String(command.usage),
                          QLatin1String(command.summary));
+    text += QStringLiteral("\n/sync and /dbmerge (any letter case) stand for sync and dbmerge.\n");
     text += QStringLiteral("\nExit status: 0 done, 1 failed, 2 could not start, 64 usage error.");
     return text;
 }
 
+namespace {
+// The window program's switches, for scripts written for it.
+QString CommandName(const QString& word) {
+    for (const char* name : {"sync", "dbmerge"})
+        if (word.compare(QLatin1Char('/') + QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QLatin1String(name);
+    return word;
+}
+} // namespace
+
 int CtlMain(const QStringList& args) {
     QStringList rest = args.mid(1);
     QString dataDir;
+    bool yes = false;
     while (!rest.isEmpty() && rest.first().startsWith(QLatin1String("--"))) {
         const QString option = rest.takeFirst();
         if (option == QLatin1String("--help")) {
             CtlOut(CtlUsage());
             return CTL_OK;
         }
-        if (option == QLatin1String("--data-dir") && !rest.isEmpty()) {
+        if (option == QLatin1String("--yes")) {
+            yes = true;
+        } else if (option == QLatin1String("--data-dir") && !rest.isEmpty()) {
             dataDir = rest.takeFirst();
         } else {
             CtlErr(QStringLiteral("pq47ctl: unknown option %1\n\n").arg(option) + CtlUsage());
@@ -62,7 +80,10 @@ int CtlMain(const QStringList& args) {
         CtlErr(CtlUsage());
         return CTL_USAGE;
     }
-    const QString name = rest.takeFirst();
+    static CCtlPrompt prompt;
+    prompt.SetYes(yes);
+    CW32Prompt::Install(&prompt);
+    const QString name = CommandName(rest.takeFirst());
     for (const CtlCommand& command : Registry()) {
         if (name != QLatin1String(command.name)) continue;
         if (command.name != QLatin1String("dbmerge"))

@@ -12,16 +12,7 @@
 
 namespace {
 std::unique_ptr<CQ47Database> OpenDatabase() {
-    const QString dataDir = CAppValues::Get().m_strDataDir;
-    if (!EnsureTemplate(dataDir)) {
-        CtlErr(QStringLiteral("pq47ctl: no template database (Default.mdb) in %1 and none "
-                              "installed with the program")
-                   .arg(dataDir));
-        return nullptr;
-    }
-    auto db = std::make_unique<CQ47Database>(dataDir);
-    if (db->QuitRequested()) return nullptr;
-    return db;
+    return CtlOpenDatabase();
 }
 
 bool Usage(const QStringList& args, int count, const char* usage) {

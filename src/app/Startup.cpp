@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
+#include "db/FileStage.h"
 #include "db/Q47Database.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Settings.h"
+#include "platform/W32Trace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,15 +66,42 @@ QString InstalledTemplate() {
     return {};
 }
 
-bool EnsureTemplate(const QString& dataDir) {
+namespace {
+// A sound installed template replaces a missing, damaged or older copy in the data folder.
+bool NeedsInstalledTemplate(const CQ47TemplateInfo& installed, const QString& copy) {
+    if (!installed.Sound()) return false;
+    if (!QFileInfo::exists(copy)) return true;
+    const CQ47TemplateInfo current = CQ47Database::InspectTemplate(copy);
+    return !current.Sound() || installed.m_nVersion > current.m_nVersion;
+}
+} // namespace
+
+bool EnsureTemplate(const QString& dataDir, QString* problem) {
     const QString dir = dataDir.isEmpty() ? QStringLiteral(".") : dataDir;
     const QString target = QDir(dir).filePath(QStringLiteral("Default.mdb"));
-    if (QFileInfo::exists(target)) return true;
     const QString source = InstalledTemplate();
-    if (source.isEmpty() || !QDir().mkpath(dir) || !QFile::copy(source, target)) return false;
+    const CQ47TemplateInfo installed =
+        source.isEmpty() ? CQ47TemplateInfo{} : CQ47Database::InspectTemplate(source);
     // The template is only ever read; keep it so.
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    return true;
+    if (NeedsInstalledTemplate(installed, target) &&
+        !(QDir().mkpath(dir) &&
+          ReplaceFile(source, target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)))
+        W32Trace(lcDb, "EnsureTemplate: could not copy %s to %s\n", qPrintable(source),
+                 qPrintable(target));
+    if (QFileInfo::exists(target)) return true;
+    if (problem) {
+        if (source.isEmpty())
+            *problem = QStringLiteral("no template database (Default.mdb) in %1 and none "
+                                      "installed with the program")
+                           .arg(dir);
+        else if (!installed.Sound())
+            *problem = QStringLiteral("the installed template database %1 cannot be used: %2")
+                           .arg(source, installed.m_bReadable ? installed.m_strProblem
+                                                              : QStringLiteral("not a database"));
+        else
+            *problem = QStringLiteral("the template database could not be copied to %1").arg(dir);
+    }
+    return false;
 }
 
 bool RunDbMerge(const CStartupArgs& args) {

@@ -20,8 +20,10 @@ void EstablishApp(const QString& programDir, bool unattended, const QString& dat
 
 // The template the program installs, found beside the program or in the build tree.
 QString InstalledTemplate();
-// Copies the installed template into the data folder when it lacks one (and creates the folder).
-bool EnsureTemplate(const QString& dataDir);
+// Puts the installed template into the data folder (creating the folder) when the folder has
+// none, a damaged one or an older one; the copy is replaced in one step. False, with the reason
+// in `problem`, when the folder ends up without a template.
+bool EnsureTemplate(const QString& dataDir, QString* problem = nullptr);
 
 // The merge of the command line; shows "DBMERGE failed." on failure.
 bool RunDbMerge(const CStartupArgs& args);
