@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors and runs every test.
+# Builds with warnings as errors, checks the sources' format and runs every test.
 #   ./test.sh              the normal build, in build-test/
 #   ./test.sh --sanitize   the tests under address and undefined-behaviour sanitizers, in build-asan/
 set -euo pipefail
@@ -14,5 +14,6 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir"
+if [ "$dir" = build-test ]; then cmake --build "$dir" --target format-check; fi
 export QT_QPA_PLATFORM=offscreen
 cd "$dir" && ctest --output-on-failure -j2
