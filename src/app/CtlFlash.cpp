@@ -1,0 +1,116 @@
+// pq47ctl flash: programs a microcontroller through its boot loader.
+#include "app/CtlCommand.h"
+#include "app/CtlFlashProgress.h"
+#include "firmware/W32Download.h"
+#include "platform/W32Wait.h"
+#include "unit/link/W32Comms.h"
+
+#include <QMap>
+
+namespace {
+constexpr const char* kUsage =
+    "flash --device NAME --port DEVICE FILE.hex [--baud N] [--crystal KHZ] [--secure] "
+    "[--no-reset-lines] [--swap-lines] [--invert-reset] [--invert-boot]";
+
+struct SFlashArgs {
+    QString m_strDevice, m_strPort, m_strFile;
+    int m_nBaud = 0, m_nCrystal = 0;
+    bool m_bSecure = false, m_bResetLines = true, m_bSwap = false, m_bInvertReset = false,
+         m_bInvertBoot = false;
+};
+
+bool TakeNumber(QStringList& rest, int& value) {
+    bool ok = false;
+    value = rest.isEmpty() ? 0 : rest.takeFirst().toInt(&ok);
+    return ok && value > 0;
+}
+
+// Empty on success, else what is wrong with the command line.
+QString Parse(QStringList rest, SFlashArgs& a) {
+    const QMap<QString, bool SFlashArgs::*> flags = {
+        {"--secure", &SFlashArgs::m_bSecure},
+        {"--swap-lines", &SFlashArgs::m_bSwap},
+        {"--invert-reset", &SFlashArgs::m_bInvertReset},
+        {"--invert-boot", &SFlashArgs::m_bInvertBoot}};
+    while (!rest.isEmpty()) {
+        const QString word = rest.takeFirst();
+        if (flags.contains(word)) {
+            a.*flags.value(word) = true;
+        } else if (word == "--no-reset-lines") {
+            a.m_bResetLines = false;
+        } else if (word == "--device" || word == "--port") {
+            if (rest.isEmpty()) return word + " needs a value";
+            (word == "--device" ? a.m_strDevice : a.m_strPort) = rest.takeFirst();
+        } else if (word == "--baud" || word == "--crystal") {
+            if (!TakeNumber(rest, word == "--baud" ? a.m_nBaud : a.m_nCrystal))
+                return word + " needs a positive number";
+        } else if (word.startsWith("--") || !a.m_strFile.isEmpty()) {
+            return "unexpected " + word;
+        } else {
+            a.m_strFile = word;
+        }
+    }
+    if (a.m_strDevice.isEmpty() || a.m_strPort.isEmpty() || a.m_strFile.isEmpty())
+        return QStringLiteral("--device, --port and the HEX file are needed");
+    return {};
+}
+
+QString DeviceNames() {
+    QStringList names;
+    for (const SW32Device& device : W32Devices())
+        names << '"' + device.m_strName + '"';
+    return names.join(", ");
+}
+
+int Flash(const QStringList& args, const CtlContext&) {
+    SFlashArgs a;
+    if (const QString problem = Parse(args, a); !problem.isEmpty()) {
+        CtlErr(QStringLiteral("pq47ctl flash: %1\nusage: pq47ctl %2").arg(problem, kUsage));
+        return CTL_USAGE;
+    }
+    CW32Download loader;
+    if (!loader.SelectDeviceByName(a.m_strDevice)) {
+        CtlErr(QStringLiteral("pq47ctl flash: unknown device \"%1\"; one of %2")
+                   .arg(a.m_strDevice, DeviceNames()));
+        return CTL_USAGE;
+    }
+    const QList<int>& rates = loader.Device().m_rates;
+    if (a.m_nBaud == 0) a.m_nBaud = rates.last();
+    if (!rates.contains(a.m_nBaud)) {
+        QStringList list;
+        for (int rate : rates)
+            list << QString::number(rate);
+        CtlErr(
+            QStringLiteral("pq47ctl flash: %1 takes %2 baud").arg(a.m_strDevice, list.join(", ")));
+        return CTL_USAGE;
+    }
+    CFlashProgress progress;
+    progress.SetTitle(QStringLiteral("%1 on %2 at %3 baud")
+                          .arg(loader.Device().m_strName, a.m_strPort)
+                          .arg(a.m_nBaud));
+    loader.SetProgress(&progress, 0);
+    loader.SetStatus(&progress, 0);
+    loader.SetOptions(0, a.m_bResetLines, false, a.m_bInvertReset, a.m_bInvertBoot, a.m_bSwap);
+    if (!loader.LoadFirmwareFile(a.m_strFile)) return CTL_NOT_STARTED;
+    CW32Comms port;
+    if (!port.SetupComm(a.m_strPort, a.m_nBaud, 4096, 32768)) {
+        CtlErr(QStringLiteral("pq47ctl flash: unable to open %1").arg(a.m_strPort));
+        return CTL_NOT_STARTED;
+    }
+    const QString result = loader.Download(port, a.m_nCrystal, a.m_bSecure);
+    if (!result.isNull()) {
+        progress.Finish(result, true, 0);
+        return CTL_FAILED;
+    }
+    // An LPC part starts its new program only when told to.
+    if (loader.Device().IsLpc() && !loader.SendText(port, "G 0 T\n", "", 500)) {
+        progress.Finish(QStringLiteral("Failed to restart microcontroller"), true, 0);
+        return CTL_FAILED;
+    }
+    progress.Finish(QStringLiteral("Done."), false, 0);
+    return CTL_OK;
+}
+
+const bool g_registered =
+    CtlRegister({"flash", kUsage + 6, "program a microcontroller through its boot loader", Flash});
+} // namespace

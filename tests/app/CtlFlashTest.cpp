@@ -1,0 +1,96 @@
+// pq47ctl flash runs as a process against a boot-loader stand-in.
+#include "common/BootSim.h"
+#include "common/TempDir.h"
+#include "firmware/HexText.h"
+#include "firmware/W32Download.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+class CtlFlashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile file(m_dir.Path("image.hex"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(HexText({{0, PatternBytes(5000, 1)}, {0x20000, PatternBytes(300, 2)}}));
+        QFile small(m_dir.Path("small.hex"));
+        ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+        small.write(HexText({{0, PatternBytes(1000, 3)}}));
+    }
+
+    void StartProcess(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", m_dir.Path());
+        env.insert("XDG_CONFIG_HOME", m_dir.Path());
+        m_process.setProcessEnvironment(env);
+        m_process.start(qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl",
+                        QStringList{"--data-dir", m_dir.Path("data"), "flash"} + args);
+    }
+
+    int Finish() {
+        if (!m_process.waitForFinished(60000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+            ADD_FAILURE() << "pq47ctl did not finish";
+        }
+        m_strOut += QString::fromUtf8(m_process.readAllStandardOutput());
+        m_strErr = QString::fromUtf8(m_process.readAllStandardError());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    int Run(const QStringList& args) {
+        StartProcess(args);
+        return Finish();
+    }
+
+    QString Image() const { return m_dir.Path("image.hex"); }
+    QString Small() const { return m_dir.Path("small.hex"); }
+
+    CTestDir m_dir;
+    QProcess m_process;
+    QString m_strOut, m_strErr;
+};
+
+TEST_F(CtlFlashTest, ProgramsThePartAndStartsIt) {
+    CBootSim sim;
+    ASSERT_TRUE(sim.Start("LPC1788")) << qPrintable(sim.Error());
+    EXPECT_EQ(Run({"--device", "lpc1788", "--port", sim.Port(), Image(), "--no-reset-lines"}), 0)
+        << qPrintable(m_strOut + m_strErr);
+    EXPECT_TRUE(m_strOut.contains("Downloading successful.")) << qPrintable(m_strOut);
+    EXPECT_TRUE(m_strOut.contains("] 100%")) << qPrintable(m_strOut);
+    CW32Download expected;
+    expected.SelectDeviceByName("LPC1788");
+    ASSERT_TRUE(expected.LoadFirmwareFile(Image()));
+    ASSERT_TRUE(sim.Dump());
+    EXPECT_TRUE(sim.Flash() == QByteArray(reinterpret_cast<const char*>(expected.Image().data()),
+                                          qsizetype(expected.Image().size())));
+    EXPECT_TRUE(sim.Log().contains("RUN"));
+}
+
+TEST_F(CtlFlashTest, ExitStatusTellsWhatWentWrong) {
+    CBootSim sim;
+    ASSERT_TRUE(sim.Start("EFM8B31", {"--fault", "erase@2"})) << qPrintable(sim.Error());
+    EXPECT_EQ(Run({"--device", "EFM8B31", "--port", sim.Port(), Small()}), 1);
+    EXPECT_TRUE(m_strOut.contains("FAILED: Failed to erase program memory"))
+        << qPrintable(m_strOut);
+
+    const QString missing = m_dir.Path("no-such-port");
+    const struct {
+        QStringList args;
+        int status;
+    } cases[] = {
+        {{"--device", "EFM8B31", "--port", missing, Small()}, 2},
+        {{"--device", "EFM8B31", "--port", sim.Port(), m_dir.Path("none.hex")}, 2},
+        {{"--port", sim.Port(), Small()}, 64},
+        {{"--device", "Z80", "--port", sim.Port(), Small()}, 64},
+        {{"--device", "EFM8B31", "--port", sim.Port(), Small(), "--baud", "9600"}, 64},
+        {{"--device", "EFM8B31", "--port", sim.Port(), Small(), "--crystal"}, 64},
+        {{"--device", "EFM8B31", "--port", sim.Port(), Small(), "--fast"}, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        EXPECT_EQ(Run(c.args), c.status) << qPrintable(m_strErr);
+    }
+}
+} // namespace
