@@ -50,6 +50,13 @@ TEST_F(FilterRulesTest, CompactAndMoveKeepTheCheckedOrder) {
     EXPECT_EQ(FilterDlgMove(lines, 0, true), 0); // nothing above the first
     EXPECT_EQ(FilterDlgMove(lines, 0, false), 1);
     EXPECT_EQ(Fields(lines), QStringList({"+E", "+A", "+C", "-B", "-D", "-F"}));
+    // Lines move with their whole texts, however long.
+    const QString longText = QString(100, 'f') + "|Text_Equals_" + QString(80, 'v') + "_";
+    lines[0].m_strFiltering = longText;
+    lines[0].m_strTitle = QString(70, 't');
+    FilterDlgMove(lines, 0, false);
+    EXPECT_EQ(lines[1].m_strFiltering, longText);
+    EXPECT_EQ(lines[1].m_strTitle, QString(70, 't'));
 }
 
 TEST_F(FilterRulesTest, NewNamesMustBeGivenAndUnique) {
