@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 namespace {
 // The conditions of one column, ready to test many records.
@@ -70,6 +71,34 @@ private:
     const CellReader& m_reader;
     std::string m_scratch, m_display, m_storedLow, m_shownLow;
 };
+// Ranks of key k of every record (views laid out record by record, `width` keys each).
+void RankKey(const std::vector<std::string_view>& views, size_t k, size_t width, size_t n,
+             bool descending, std::vector<uint32_t>& ranks) {
+    std::unordered_map<std::string_view, uint32_t> ids;
+    std::vector<std::string_view> distinct;
+    std::vector<uint32_t> id(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto [it, added] =
+            ids.try_emplace(views[i * width + k], static_cast<uint32_t>(distinct.size()));
+        if (added) distinct.push_back(views[i * width + k]);
+        id[i] = it->second;
+    }
+    std::vector<uint32_t> order(distinct.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        order[j] = static_cast<uint32_t>(j);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return PageNaturalCompare(distinct[a], distinct[b], true) < 0;
+    });
+    std::vector<uint32_t> rankOf(distinct.size());
+    uint32_t rank = 0;
+    for (size_t j = 0; j < order.size(); ++j) {
+        if (j > 0 && PageNaturalCompare(distinct[order[j - 1]], distinct[order[j]], true) != 0)
+            ++rank;
+        rankOf[order[j]] = rank;
+    }
+    for (size_t i = 0; i < n; ++i)
+        ranks[i * width + k] = descending ? rank - rankOf[id[i]] : rankOf[id[i]];
+}
 } // namespace
 
 bool PageCore::CreateFilteredSortedRecordsList(std::vector<int>& records) const {
@@ -151,16 +180,19 @@ bool PageCore::CreateFilteredSortedRecordsList(std::vector<int>& records) const 
         }
     for (const auto& [slot, text] : owned)
         views[slot] = texts[text];
+    // Each key becomes a rank: its distinct texts sorted once, texts that compare equal sharing
+    // a rank; the records then sort by ranks, equal ranks in reverse table order.
+    const size_t width = keys.size();
+    std::vector<uint32_t> ranks(n * width);
+    for (size_t k = 0; k < width; ++k)
+        RankKey(views, k, width, n, keys[k].m_bDescending, ranks);
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = static_cast<uint32_t>(i);
-    const size_t width = keys.size();
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        for (size_t k = 0; k < width; ++k) {
-            int r = PageNaturalCompare(views[a * width + k], views[b * width + k], true);
-            if (keys[k].m_bDescending) r = -r;
-            if (r != 0) return r < 0;
-        }
+        for (size_t k = 0; k < width; ++k)
+            if (ranks[a * width + k] != ranks[b * width + k])
+                return ranks[a * width + k] < ranks[b * width + k];
         return a > b;
     });
     std::vector<int> sorted(n);
