@@ -1,0 +1,56 @@
+#pragma once
+// The report window of long operations: a title strip, two lines each with a bar, an event list
+// and a final status with OK. It is modeless and grows as it is filled; its owner is disabled
+// while it exists. Every pause runs the event loop.
+#include "platform/W32Progress.h"
+#include "platform/W32Wait.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CProgressDlg : public QDialog, public CW32Progress {
+    Q_OBJECT
+public:
+    // owner may be null. Unattended: Finish never waits for OK.
+    explicit CProgressDlg(QWidget* owner, bool unattended = false);
+    ~CProgressDlg() override;
+
+    void SetTitle(const QString& text) override;
+    void SetLine(int line, const QString& text) override;
+    void SetRange(int bar, int n) override;
+    void Step(int bar, int waitMs = -1) override;
+    void SetPos(int bar, int pos) override;
+    void Fill(int bar) override;
+    void AddEvent(const QString& text) override;
+    void Show() override;
+    void Finish(const QString& text, bool failed, int waitMs) override;
+    void Pause(int ms) override;
+
+    QString EventText() const { return m_strEvents; }
+
+protected:
+    void reject() override; // Escape and the close box end only the final wait
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Reveal(QWidget* widget);
+    void Fit();
+    void Acknowledge();
+
+    QPointer<QWidget> m_owner;
+    bool m_bUnattended;
+    QLabel* m_title;
+    QLabel* m_lines[2];
+    QProgressBar* m_bars[2];
+    QLabel* m_events;
+    QLabel* m_status;
+    QPushButton* m_ok;
+    QString m_strEvents;
+    bool m_bWaiting = false;
+    bool m_bAcknowledged = false;
+    CW32Waiter m_waiter;
+};
