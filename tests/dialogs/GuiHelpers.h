@@ -2,7 +2,10 @@
 // Helpers for driving real dialogs: act on the next modal window from the event loop that
 // runs it, and find controls by object name.
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -40,3 +43,37 @@ inline void SaveShot(QWidget* widget, const QString& name) {
 inline void Soon(std::function<void()> act) {
     QTimer::singleShot(0, act);
 }
+
+// Answers the modal dialogs a piece of code opens, one step per new dialog, in order. A dialog
+// that appears when no step is left is rejected and counted, so a test never hangs on it.
+class CModalScript {
+public:
+    using Step = std::function<void(QWidget*)>;
+    CModalScript() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start();
+    }
+    CModalScript& Then(Step step) {
+        m_steps.append(std::move(step));
+        return *this;
+    }
+    int Left() const { return m_steps.size(); }
+    int m_nUnexpected = 0;
+
+private:
+    void Tick() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_last.data()) return;
+        m_last = modal;
+        if (m_steps.isEmpty()) {
+            ++m_nUnexpected;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            return;
+        }
+        m_steps.takeFirst()(modal);
+    }
+    QTimer m_timer;
+    QList<Step> m_steps;
+    QPointer<QWidget> m_last;
+};
