@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, then shows a real synchronisation: a simulated Unit with
-# stored test results is plugged in as a virtual USB bridge and `pq47ctl sync` brings its results
-# into your data folder; `pq47ctl info` then shows the tables. The simulator stops afterwards.
+# stored test results is plugged in as a virtual USB bridge. With a display the window opens on
+# your data folder (press Sync and watch the results arrive); without one `pq47ctl sync` brings
+# the results in and `pq47ctl info` shows the tables. The simulator stops afterwards.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -30,6 +31,12 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
+# With a display: the window on your data folder, the demo Unit plugged in; press Sync.
+if [ -x ./build/src/app/pq47app ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+    ./build/src/app/pq47app
+    exit 0
+fi
+echo "No display: the command-line demo instead."
 status=0
 ./build/src/app/pq47ctl sync || status=$?
 ./build/src/app/pq47ctl info

@@ -17,16 +17,26 @@ const QElapsedTimer& Clock() {
     }();
     return clock;
 }
+
+std::function<void()>& QuitHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
 } // namespace
 
 qint64 W32Millis() {
     return Clock().elapsed();
 }
 
+void W32SetQuitHandler(std::function<void()> handler) {
+    QuitHandler() = std::move(handler);
+}
+
 void W32RequestQuit() {
     g_quit = true;
     for (QEventLoop* loop : g_loops)
         loop->exit(1);
+    if (QuitHandler()) QuitHandler()();
 }
 
 bool W32QuitRequested() {

@@ -2,6 +2,7 @@
 // Waiting while the event loop runs: sleeps in a nested event loop until the time is up, the
 // waiter is woken (data arrived) or the application is asked to quit. Nothing spins.
 #include <QtGlobal>
+#include <functional>
 
 // Milliseconds on a monotonic clock; all time limits are measured on it.
 qint64 W32Millis();
@@ -18,6 +19,8 @@ void W32ClearQuit();
 
 // Ctrl+C and SIGTERM become a quit request; a second one ends the process at once.
 void W32CatchQuitSignals();
+// Called when a quit is requested, after the waits were told (a window closes itself).
+void W32SetQuitHandler(std::function<void()> handler);
 
 // Lets the waits of a short closing step run although a quit was asked for (a Unit's link is
 // still ended properly); the quit mark is back when it ends.

@@ -1,0 +1,108 @@
+#pragma once
+// The main window: toolbar of commands, the ten page buttons, the page area. It owns the
+// database it was given for its lifetime, runs the synchronisation through the progress report
+// and asks the closing questions.
+#include "db/Q47Database.h"
+#include "dialogs/AppAccess.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <functional>
+
+class CPageButton;
+class CW32Progress;
+class QAction;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+
+enum MainCommand {
+    ID_SYNC = 32773,
+    ID_SAVE = 32774,
+    ID_REFRESH = 32772,
+    ID_FILTER = 32810,
+    ID_EXPORT = 32777,
+    ID_ADD = 32775,
+    ID_DELETE = 32782,
+    ID_BARCODE = 32794,
+    ID_ADMIN = 32862,
+    ID_HELP = 32800,
+    ID_CLOSE = 57665,
+};
+
+class CPQ47APPDlg : public QDialog, public CLoginHost {
+    Q_OBJECT
+public:
+    // unattended: the /sync run (Protocols page, maximised, synchronise, close).
+    CPQ47APPDlg(CQ47Database& db, bool unattended, QWidget* parent = nullptr);
+    ~CPQ47APPDlg() override;
+
+    CQ47Database& Database() { return m_db; }
+    // Opens the window as 7.x describes: page, placement; unattended: runs the synchronisation
+    // and closes. Returns false when the window closed itself.
+    void Start();
+    // The outcome of the last synchronisation (the /sync exit status).
+    bool LastSyncSucceeded() const { return m_bLastSync; }
+
+    void SelectPage(int buttonId);
+    int CurrentPage() const { return m_nCurrent; }
+    QWidget* Page(int buttonId) const;
+    QAction* Command(int id) const { return m_commands.value(id); }
+    // Recomputes which commands are enabled (after every command and page change).
+    void UpdateCommands();
+    // Whether a Unit operation is running: nothing else may start or touch a table.
+    bool IsBusy() const { return m_bBusy; }
+
+    // Makes the report window of a Unit operation; the default is the progress dialog.
+    std::function<std::unique_ptr<CW32Progress>(QWidget* owner)> m_makeProgress;
+    // What a login asks of the window.
+    void ShowUsersPage() override;
+    void RefreshUsersPage() override;
+    void SetTitle(const QString& title) override;
+
+    // Commands.
+    void OnSync();
+    void OnSave();
+    void OnRefresh();
+    // The save question of closing; true when the window may close.
+    bool AskSaveOnClose();
+    // A quit request: the window closes after the save question (a running operation ends
+    // first); declining the save question declines the quit.
+    void OnQuitRequest();
+    // Closes the window, keeping its placement.
+    void done(int result) override;
+
+protected:
+    void reject() override; // Escape: the close question
+    void accept() override; // Enter does nothing
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void BuildPages();
+    QAction* AddCommand(int id, const QString& label, const QString& theme, QRgb colour);
+    void ShowMenu(int id, QMenu* menu);
+    QMenu* BuildFilterMenu();
+    QMenu* BuildExportMenu();
+    QMenu* BuildAdminMenu();
+    QMenu* BuildHelpMenu();
+    void RestorePlacement();
+    void SavePlacement();
+    bool AnyTableChanged() const;
+    void RunUnitOperation(const std::function<void(CW32Progress&)>& operation);
+
+    CQ47Database& m_db;
+    bool m_bUnattended;
+    QToolBar* m_pToolbar = nullptr;
+    QStackedWidget* m_pPageArea = nullptr;
+    QList<CPageButton*> m_buttons;
+    QHash<int, QWidget*> m_pages; // by button id
+    QHash<int, QAction*> m_commands;
+    int m_nCurrent = 0;
+    bool m_bBusy = false;
+    bool m_bLastSync = false;
+    bool m_bClosing = false;
+    bool m_bSizeFixed = false;
+};

@@ -1,0 +1,67 @@
+#include "app/gui/PageButtons.h"
+
+#include "platform/AppValues.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+const QList<CPageButtonInfo>& PageButtonInfos() {
+    static const QList<CPageButtonInfo> infos = {
+        {1014, "Results", "Results", "Test Results Database", TBL_RESULTS, 0xFF1F5FAF},
+        {1011, "Users", "Users", "User IDs", TBL_USERS, 0xFF16877A},
+        {1016, "Worklist", "Worklist", "Scheduled Test Sample Work List", TBL_WORKLIST, 0xFFD2701A},
+        {1019, "TestPlans", "Test Plans", "Test Plans", TBL_TESTPLANS, 0xFF7046A8},
+        {1018, "Locations", "Locations", "Sampling Locations", TBL_LOCATIONS, 0xFF2E8B3A},
+        {1020, "Sites", "Sites", "Operational Sites", TBL_SITES, 0xFF8A5A2B},
+        {1015, "Settings", "Units", "", TBL_UNITS, 0xFF48607A},
+        {1013, "Protocols", "Protocols", "Sample Measurement Protocols", TBL_PROTOCOLS, 0xFFB8322E},
+        {1012, "Assays", "Assays", "Reagent Assays", TBL_ASSAYS, 0xFFA8327E},
+        {1017, "Filters", "Filters", "Data Filters", TBL_FILTERS, 0xFF6B6B6B},
+    };
+    return infos;
+}
+
+QString PageTitle(const CPageButtonInfo& info) {
+    if (*info.m_pszTitle) return QString::fromLatin1(info.m_pszTitle);
+    return CAppValues::Get().m_strUnitName + QStringLiteral(" Unit Settings");
+}
+
+QIcon Q47TileIcon(QRgb colour, const QString& letter, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 5.0, size / 5.0);
+    painter.fillPath(tile, QColor::fromRgb(colour));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(size * 9 / 16);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+CPageButton::CPageButton(const CPageButtonInfo& info, QWidget* parent)
+    : QToolButton(parent), m_info(info) {
+    setObjectName(QStringLiteral("page%1").arg(QLatin1String(info.m_pszText)));
+    setText(QString::fromLatin1(info.m_pszText));
+    setToolTip(QString::fromLatin1(info.m_pszCaption));
+    setIcon(Q47TileIcon(info.m_colour, text().left(1)));
+    setIconSize(QSize(32, 32));
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAutoRaise(true);
+    SetCurrent(false);
+}
+
+void CPageButton::SetCurrent(bool current) {
+    // White background; dark blue text for the current page, dark grey for the others.
+    setStyleSheet(
+        QStringLiteral("QToolButton { background: white; color: %1; %2 }")
+            .arg(current ? QStringLiteral("rgb(0,0,128)") : QStringLiteral("rgb(64,64,64)"),
+                 current ? QStringLiteral("font-weight: bold;") : QString()));
+    setProperty("current", current);
+}

@@ -1,0 +1,327 @@
+// The window program in the test's own process: the command line, start-up's rules, the main
+// window's pages, commands and closing questions, and a synchronisation through the progress
+// dialog against the simulator. Offscreen, real key and mouse events, a scripted person.
+#include "app/gui/MainWindow.h"
+#include "app/gui/AppStart.h"
+#include "app/gui/GuiCommandLine.h"
+#include "app/gui/PageButtons.h"
+#include "common/TempDir.h"
+#include "common/UnitSim.h"
+#include "dialogs/AppAccess.h"
+#include "platform/AppValues.h"
+#include "platform/W32Instance.h"
+#include "platform/W32Prompt.h"
+#include "platform/W32Settings.h"
+#include "platform/W32Version.h"
+#include "platform/W32Wait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.Path("config").toLocal8Bit());
+        QDir().mkpath(m_dir.Path("usb"));
+        qputenv("PQ47_VIRTUAL_USB_DIR", m_dir.Path("usb").toLocal8Bit());
+        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
+        CAppValues& app = CAppValues::Get();
+        app.LoadOemNames();
+        app.m_strDataDir = m_dir.Path() + "/";
+        QCoreApplication::setOrganizationName(app.m_strCompanyName);
+        QCoreApplication::setApplicationName(app.m_strAppName);
+    }
+    void TearDown() override {
+        CAppAccess::Get().Reset();
+        W32ClearQuit();
+    }
+    void OpenWindow() {
+        m_db = std::make_unique<CQ47Database>(m_dir.Path() + "/");
+        ASSERT_FALSE(m_db->QuitRequested());
+        m_window = std::make_unique<CPQ47APPDlg>(*m_db, false);
+        m_window->Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    QToolButton* PageButton(const char* text) {
+        return m_window->findChild<QToolButton*>(QString("page%1").arg(text));
+    }
+    bool Asked(const QString& text) const {
+        for (const W32PromptRequest& r : m_prompt.m_asked)
+            if (r.text.startsWith(text)) return true;
+        return false;
+    }
+    QString AppName() const { return CAppValues::Get().m_strAppName; }
+
+    CTestDir m_dir;
+    CW32ScriptedPrompt m_prompt;
+    std::unique_ptr<CQ47Database> m_db;
+    std::unique_ptr<CPQ47APPDlg> m_window;
+};
+} // namespace
+
+TEST(GuiCommandLine, SwitchesInAnyCaseAndTheirLinuxSpellings) {
+    const struct {
+        QStringList args;
+        CGuiArgs::Mode mode;
+    } cases[] = {
+        {{"pq47app"}, CGuiArgs::Interactive},
+        {{"pq47app", "/sync"}, CGuiArgs::Sync},
+        {{"pq47app", "/SYNC"}, CGuiArgs::Sync},
+        {{"pq47app", "/Sync"}, CGuiArgs::Sync},
+        {{"pq47app", "--sync"}, CGuiArgs::Sync},
+        {{"pq47app", "/sync", "extra"}, CGuiArgs::Interactive},
+        {{"pq47app", "/DbMerge", "t", "tpl", "s"}, CGuiArgs::DbMerge},
+        {{"pq47app", "--dbmerge", "t", "tpl", "s"}, CGuiArgs::DbMerge},
+        {{"pq47app", "/dbmerge", "t", "tpl"}, CGuiArgs::Interactive},
+        {{"pq47app", "--dbmerge", "t", "tpl"}, CGuiArgs::Usage},
+        {{"pq47app", "--sync", "x"}, CGuiArgs::Usage},
+        {{"pq47app", "--help"}, CGuiArgs::Help},
+        {{"pq47app", "--version"}, CGuiArgs::Version},
+        {{"pq47app", "--frobnicate"}, CGuiArgs::Usage},
+        {{"pq47app", "somefile"}, CGuiArgs::Interactive},
+    };
+    for (const auto& c : cases) {
+        const CGuiArgs parsed = ParseGuiCommandLine(c.args);
+        EXPECT_EQ(parsed.m_mode, c.mode) << qPrintable(c.args.join(' '));
+        if (c.mode == CGuiArgs::DbMerge) {
+            EXPECT_EQ(parsed.m_strTarget, "t");
+            EXPECT_EQ(parsed.m_strTemplate, "tpl");
+            EXPECT_EQ(parsed.m_strSource, "s");
+        }
+    }
+}
+
+TEST_F(GuiTest, PageButtonsSwitchPagesWithTheirColoursAndTooltips) {
+    OpenWindow();
+    EXPECT_EQ(m_window->CurrentPage(), 1014); // Results first
+    auto* area = m_window->findChild<QStackedWidget*>("pageArea");
+    ASSERT_NE(area, nullptr);
+    const struct {
+        const char* button;
+        int id;
+        const char* caption;
+    } cases[] = {
+        {"TestPlans", 1019, "Test Plans"},
+        {"Settings", 1015, "Units"},
+        {"Filters", 1017, "Filters"},
+        {"Results", 1014, "Results"},
+    };
+    for (const auto& c : cases) {
+        QToolButton* button = PageButton(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(button->toolTip(), c.caption);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(m_window->CurrentPage(), c.id) << c.button;
+        EXPECT_EQ(area->currentWidget(), m_window->Page(c.id));
+        for (const CPageButtonInfo& info : PageButtonInfos()) {
+            QToolButton* other = PageButton(info.m_pszText);
+            EXPECT_EQ(other->property("current").toBool(), info.m_nId == c.id);
+            EXPECT_TRUE(other->styleSheet().contains(info.m_nId == c.id ? "rgb(0,0,128)"
+                                                                        : "rgb(64,64,64)"));
+        }
+    }
+    auto* units = m_window->Page(1015)->findChild<QLabel*>("pageTitle");
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->text(), CAppValues::Get().m_strUnitName + " Unit Settings");
+}
+
+TEST_F(GuiTest, ToolbarCarriesLabelledCommandsAndSaveFollowsChanges) {
+    OpenWindow();
+    const QStringList labels = {"Sync",   "Save",    "Refresh", "Filter", "Export", "Add",
+                                "Delete", "Barcode", "Admin",   "Help",   "Close"};
+    for (const QString& label : labels) {
+        auto* button = m_window->findChild<QToolButton*>(label.toLower() + "Button");
+        ASSERT_NE(button, nullptr) << qPrintable(label);
+        EXPECT_EQ(button->text(), label);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    EXPECT_FALSE(m_window->Command(ID_SAVE)->isEnabled());
+    CQ47DatabaseTable& sites = m_db->Table(TBL_SITES);
+    sites.SetValue(sites.AddRecord(true, 77), "Name", "North");
+    m_window->UpdateCommands();
+    ASSERT_TRUE(m_window->Command(ID_SAVE)->isEnabled());
+    QTest::mouseClick(m_window->findChild<QToolButton*>("saveButton"), Qt::LeftButton);
+    EXPECT_FALSE(sites.m_bChanged);
+    EXPECT_FALSE(m_window->Command(ID_SAVE)->isEnabled());
+    CQ47Database reread(m_dir.Path() + "/");
+    EXPECT_GE(reread.Table(TBL_SITES).FindRecord("Name", "North"), 0);
+}
+
+TEST_F(GuiTest, ClosingQuestions) {
+    const struct {
+        const char* name;
+        bool change;
+        QList<W32Answer> answers;
+        bool closes;
+        bool saved;
+    } cases[] = {
+        {"escape, no", false, {W32Answer::No}, false, false},
+        {"escape, yes, nothing changed", false, {W32Answer::Yes}, true, false},
+        {"changed, cancel", true, {W32Answer::Yes, W32Answer::Cancel}, false, false},
+        {"changed, no", true, {W32Answer::Yes, W32Answer::No}, true, false},
+        {"changed, yes", true, {W32Answer::Yes, W32Answer::Yes}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow();
+        if (c.change) {
+            CQ47DatabaseTable& sites = m_db->Table(TBL_SITES);
+            sites.SetValue(sites.AddRecord(true, 88), "Name", "South");
+        }
+        m_prompt.m_asked.clear();
+        for (W32Answer a : c.answers)
+            m_prompt.Answer(a);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        EXPECT_EQ(m_prompt.m_asked.size(), c.answers.size());
+        EXPECT_TRUE(Asked("Do you want to close the " + AppName() + "?"));
+        EXPECT_EQ(Asked("Do you want to save your changes?"), c.change);
+        EXPECT_EQ(m_window->isVisible(), !c.closes);
+        CQ47Database reread(m_dir.Path() + "/");
+        EXPECT_EQ(reread.Table(TBL_SITES).FindRecord("Name", "South") >= 0, c.saved);
+        m_window.reset();
+    }
+}
+
+TEST_F(GuiTest, PlacementIsKeptAndAnUnreadableOneIgnored) {
+    OpenWindow();
+    // Within the offscreen screen (800 x 600), larger than the first size.
+    m_window->setGeometry(10, 20, 780, 560);
+    const QRect placed = m_window->geometry();
+    m_prompt.Answer(W32Answer::Yes);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    ASSERT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(CW32Settings::WindowPos().isEmpty());
+    m_window.reset();
+    OpenWindow();
+    EXPECT_EQ(m_window->geometry().size(), placed.size());
+    m_window.reset();
+    CW32Settings::SetWindowPos("not a placement");
+    OpenWindow(); // opens at its own size
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(GuiTest, SecondInstanceIsRefusedUnlessShiftCtrlAltAreHeld) {
+    CW32Instance first;
+    ASSERT_FALSE(first.IsAlreadyRunning("pq47app"));
+    CW32Settings::SetVersion(W32ProductVersion());
+    {
+        CPQ47App app;
+        app.m_bKeepPrompt = true;
+        EXPECT_EQ(app.Run({"pq47app"}), GUI_NOT_STARTED);
+        EXPECT_TRUE(Asked("Another instance of this Application is already running."));
+    }
+    for (W32Key key : {W32Key::Shift, W32Key::Ctrl, W32Key::Alt})
+        m_prompt.SetKeyDown(key, true);
+    CPQ47App app;
+    app.m_bKeepPrompt = true;
+    app.m_showDisclaimer = [] { return true; }; // Alt asks for it again
+    bool opened = false;
+    app.m_onWindow = [&opened](CPQ47APPDlg& window) {
+        opened = true;
+        QTimer::singleShot(0, &window, [&window] { window.done(QDialog::Accepted); });
+    };
+    EXPECT_EQ(app.Run({"pq47app"}), GUI_OK);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(GuiTest, DisclaimerOncePerVersionOrWithAlt) {
+    const struct {
+        const char* name;
+        const char* stored; // the Version setting before
+        bool alt;
+        bool accept;
+        bool shown;
+        int exit;
+    } cases[] = {
+        {"first run, declined", nullptr, false, false, true, GUI_NOT_STARTED},
+        {"first run, accepted", nullptr, false, true, true, GUI_OK},
+        {"same version", "current", false, true, false, GUI_OK},
+        {"same version with Alt", "current", true, true, true, GUI_OK},
+        {"older version", "V1.00 01/JAN/2020", false, true, true, GUI_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings(CAppValues::Get().m_strCompanyName, AppName()).clear();
+        if (c.stored)
+            CW32Settings::SetVersion(QString(c.stored) == "current" ? W32ProductVersion()
+                                                                    : QString(c.stored));
+        m_prompt.SetKeyDown(W32Key::Alt, c.alt);
+        CPQ47App app;
+        app.m_bKeepPrompt = true;
+        bool shown = false;
+        app.m_showDisclaimer = [&shown, &c] {
+            shown = true;
+            return c.accept;
+        };
+        app.m_onWindow = [](CPQ47APPDlg& window) {
+            QTimer::singleShot(0, &window, [&window] { window.done(QDialog::Accepted); });
+        };
+        EXPECT_EQ(app.Run({"pq47app"}), c.exit);
+        EXPECT_EQ(shown, c.shown);
+        if (c.exit == GUI_OK) {
+            EXPECT_EQ(CW32Settings::Version(), W32ProductVersion());
+        }
+    }
+}
+
+TEST_F(GuiTest, SyncFromTheWindowThroughTheProgressDialog) {
+    CUnitSim sim;
+    const QJsonObject slow{
+        {"serial", 57}, {"results", 4}, {"faults", QJsonArray{"delay=300@0x0401"}}};
+    ASSERT_TRUE(sim.StartScenario({{"units", QJsonArray{slow}}})) << qPrintable(sim.Error());
+    qputenv("PQ47_VIRTUAL_USB_DIR", sim.UsbDir().toLocal8Bit());
+    OpenWindow();
+    // While the run waits for the Unit, nothing else may start or close.
+    int tries = 0;
+    bool windowEnabledDuring = true;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!m_window->IsBusy()) return;
+        ++tries;
+        windowEnabledDuring = windowEnabledDuring && m_window->isEnabled();
+        m_window->OnSync();
+        m_window->close();
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    });
+    during.start(200);
+    // The final status waits for OK: press it.
+    QPushButton* okPressed = nullptr;
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* button = w->findChild<QPushButton*>("progressOk"))
+                if (button->isVisible() && button->isEnabled()) {
+                    okPressed = button;
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+    });
+    ok.start(100);
+    QTest::mouseClick(m_window->findChild<QToolButton*>("syncButton"), Qt::LeftButton);
+    during.stop();
+    ok.stop();
+    EXPECT_NE(okPressed, nullptr);
+    EXPECT_TRUE(m_window->LastSyncSucceeded());
+    EXPECT_GT(tries, 0);
+    EXPECT_FALSE(windowEnabledDuring);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->isEnabled());
+    EXPECT_TRUE(m_prompt.m_asked.isEmpty()); // no close question was asked meanwhile
+    const CQ47DatabaseTable& results = m_db->Table(TBL_RESULTS);
+    int fromUnit = 0;
+    for (int row = 0; row < results.GetRecordCount(); ++row)
+        fromUnit += results.GetValue(row, "UnitID") == "000057" ? 1 : 0;
+    EXPECT_EQ(fromUnit, 4);
+}
