@@ -43,6 +43,16 @@ public:
         m_steps.push_back({find, [action](QWidget* w) { action(static_cast<T*>(w)); }});
         return *this;
     }
+    // The next visible popup or modal widget with this object name.
+    template <typename T> UiDriver& Window(const QString& name, std::function<void(T*)> action) {
+        auto find = [name]() -> QWidget* {
+            QWidget* modal = QApplication::activePopupWidget();
+            if (!modal) modal = QApplication::activeModalWidget();
+            return modal && modal->objectName() == name ? qobject_cast<T*>(modal) : nullptr;
+        };
+        m_steps.push_back({find, [action](QWidget* w) { action(static_cast<T*>(w)); }});
+        return *this;
+    }
     bool Done() const { return m_steps.empty(); }
 
 private:

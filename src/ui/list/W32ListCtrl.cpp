@@ -343,8 +343,9 @@ void CW32ListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
 void CW32ListCtrl::contextMenuEvent(QContextMenuEvent* event) {
     if (!m_menu) return QTableView::contextMenuEvent(event);
     int line = -1, column = -1;
+    // The event comes to the viewport, in its coordinates.
     const QPoint point = event->reason() == QContextMenuEvent::Mouse
-                             ? viewport()->mapFrom(this, event->pos())
+                             ? event->pos()
                              : visualRect(currentIndex()).center();
     HitTest(point, line, column);
     event->accept();

@@ -1,0 +1,87 @@
+#pragma once
+// A page: one table shown through its filter as a heading and a list whose lines hold record
+// indexes only. The page core decides texts, colours, order and commands; this widget turns
+// the person's clicks, keys and menus into them and opens the editors and dialogs.
+#include "pages/core/PageCore.h"
+
+#include <QWidget>
+
+class CQ47ListCtrl;
+class CW32InplaceEdit;
+class PageHost;
+class QKeyEvent;
+class QLabel;
+
+// Commands of the data-list menu (and the main window's accelerators).
+enum PageCommand {
+    CMD_NEW_LINE = 32775,
+    CMD_DELETE_LINE = 32782,
+    CMD_EDIT = 32783,
+    CMD_SELECT_ALL = 32784,
+    CMD_SELECT_NONE = 32785,
+    CMD_COPY_CELLS = 32786,
+    CMD_COPY_LINES = 32788,
+    CMD_COPY_WITH_HEADER = 32789,
+    CMD_DUPLICATE_LINE = 32790,
+    CMD_GOTO_DEFINITION = 32861,
+};
+// The results of an edit: accepted with Enter (or a choice or a dialog), cancelled or refused,
+// accepted by a click elsewhere, accepted with Tab to go on.
+enum PageEditResult { EDIT_ENTER = 1, EDIT_NOTHING = 2, EDIT_CLICK = 3, EDIT_TAB = 4 };
+
+class CPageView : public QWidget {
+    Q_OBJECT
+public:
+    CPageView(CQ47Database& db, const PageInfo& page, PageHost& host, QWidget* parent = nullptr);
+    ~CPageView() override;
+
+    PageCore& Core() { return m_core; }
+    CQ47ListCtrl& List() { return *m_pList; }
+    QLabel& Heading() { return *m_pHeading; }
+    PageHost& Host() { return m_host; }
+    int Identity() const { return m_core.Info().m_nIdentity; }
+
+    // --- the view
+    void RestoreDefaultView();
+    bool ApplyFilter(int filtersRecord);
+    // Rebuilds the lines from the filter and the table (asks open filter values again).
+    void RefreshList();
+    // The filter changed (dialog, sorting, quick filter): no longer the default view; rebuilds.
+    void FilterChanged();
+    // Redraws the texts after values changed elsewhere.
+    void Redraw();
+
+    // --- editing
+    int EditCell(int line, int column, bool repeat);
+    void EditCellsFrom(int line, int column);
+    int AddLine(int copyOfRecord);
+    void OnListCommand(int command, int line, int column);
+    bool AskSaveChanges(bool withCancel);
+
+    // --- heading menu
+    void SetColumnSorting(int column, int order);
+    void AddQuickColumnFilter(int column, const QString& value);
+    // The filter definition dialog for a column (-1: the whole filter); true when it changed.
+    bool EditColumnFiltering(int column);
+
+    // Mouse and keys of the list (also driven by the window).
+    void ShowHeaderMenu(int column);
+    void ShowDataListMenu(int line, int column, const QPoint& global);
+    void OnDoubleClick(int line, int column);
+
+private:
+    // Columns and lines of the list from the core, after the core rebuilt them.
+    void ShowLines();
+    void SelectRecord(int record);
+    bool OnKey(QKeyEvent* event);
+    int EditByType(CW32InplaceEdit& editor, int record, int field);
+    bool EditWithDialog(uint16_t code, int record, int field);
+    bool EditStoredFilter(int record);
+    QString MenuText(QString text, int line, int column) const;
+
+    PageCore m_core;
+    PageHost& m_host;
+    QLabel* m_pHeading;
+    CQ47ListCtrl* m_pList;
+    QString m_strEditValue; // shared by the lines of one multi-line edit
+};
