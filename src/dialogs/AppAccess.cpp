@@ -110,6 +110,12 @@ bool CAppAccess::Login(int purpose) {
     return true;
 }
 
+bool CAppAccess::LoginAtStart() {
+    RefreshProtection();
+    if (!m_pDb || !m_pDb->ReadSetting(QStringLiteral("AppLogin"))) return true;
+    return Login(LOGIN_START);
+}
+
 QString CAppAccess::ProtectedQuestion(int bits) {
     QString question;
     for (const CProtectedFeature& feature : ProtectedFeatures())

@@ -74,6 +74,9 @@ public:
     int Protection() const { return m_nProtection; }
 
     bool Login(int purpose);
+    // The start of the main window: the protection in force, then the login when "AppLogin"
+    // asks for one. False when the application must end.
+    bool LoginAtStart();
     // True when the action must not go on.
     bool CheckProtectedAction(int bits);
     bool CheckPageAction(int action, Q47Table page);

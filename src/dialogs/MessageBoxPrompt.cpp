@@ -3,6 +3,7 @@
 #include "platform/AppValues.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,6 +91,10 @@ W32Answer CMessageBoxPrompt::Ask(const W32PromptRequest& request) {
     for (W32Answer answer : answers)
         if (ToButton(answer) == clicked) return answer;
     return request.preselected;
+}
+
+QString CMessageBoxPrompt::AskSaveFileName(const W32FileRequest& request) {
+    return QFileDialog::getSaveFileName(Owner(), request.title, request.proposed, request.filter);
 }
 
 bool CMessageBoxPrompt::IsKeyDown(W32Key key) const {

@@ -15,6 +15,7 @@ public:
 
     W32Answer Ask(const W32PromptRequest& request) override;
     bool IsKeyDown(W32Key key) const override;
+    QString AskSaveFileName(const W32FileRequest& request) override;
 
     // The window a message box sits over: the active modal dialog, else the active window.
     static QWidget* Owner();

@@ -180,6 +180,21 @@ TEST_F(AccessTest, CancelledLoginFails) {
     EXPECT_EQ(m_host.m_strTitle, "");
 }
 
+TEST_F(AccessTest, StartAsksForALoginOnlyWhenRequired) {
+    AddUser("U1", "", "PW", true);
+    Table(TBL_SETTINGS).SetValue(0, "AppLogin", "0");
+    CModalScript script;
+    EXPECT_TRUE(CAppAccess::Get().LoginAtStart());
+    Table(TBL_SETTINGS).SetValue(0, "AppLogin", "1");
+    script.Then(Type("U1", "", false)); // cancelled: the application ends
+    EXPECT_FALSE(CAppAccess::Get().LoginAtStart());
+    script.Then(Type("U1", "PW"));
+    EXPECT_TRUE(CAppAccess::Get().LoginAtStart());
+    EXPECT_EQ(script.Left(), 0);
+    EXPECT_EQ(script.m_nUnexpected, 0);
+    EXPECT_EQ(CAppAccess::Get().Level(), LEVEL_USER);
+}
+
 TEST_F(AccessTest, MissingAdministratorIsCreatedWithItsPassword) {
     CModalScript script;
     script.Then([](QWidget* w) {

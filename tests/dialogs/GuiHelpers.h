@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -37,6 +38,17 @@ template <typename T> T* Child(QWidget* parent, const char* name) {
 inline void SaveShot(QWidget* widget, const QString& name) {
     const QString dir = qEnvironmentVariable("PQ47_SHOTS");
     if (!dir.isEmpty()) widget->grab().save(dir + "/" + name + ".png");
+}
+
+// Runs the event loop until `done` holds or the time is up; whether it held.
+template <typename F> bool WaitUntil(F done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 // Runs `act` as soon as the event loop turns (from inside a nested wait).

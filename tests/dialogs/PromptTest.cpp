@@ -4,8 +4,11 @@
 #include "dialogs/MessageBoxPrompt.h"
 #include "platform/AppValues.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -92,5 +95,28 @@ TEST(PromptKeys, ReadsTheModifiersHeldNow) {
         QTest::keyRelease(&window, k.key);
         EXPECT_FALSE(prompt.IsKeyDown(k.asked));
     }
+}
+TEST(PromptFiles, SaveAsAnswersWithTheFileTyped) {
+    CMessageBoxPrompt prompt;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("results.csv");
+    QString title;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog);
+        title = dialog->windowTitle();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        name->clear();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_EQ(
+        W32SaveFileName({"Export Results", dir.filePath("proposed.csv"), "CSV Files (*.csv)"}),
+        path);
+    EXPECT_EQ(title, "Export Results");
+
+    WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_TRUE(W32SaveFileName({"Export Results", path, "CSV Files (*.csv)"}).isEmpty());
 }
 } // namespace
