@@ -45,6 +45,8 @@ public:
     QJsonObject State(int nTimeoutMs = 5000);
     // One Unit's part of the live state, by position.
     QJsonObject UnitState(int nIndex = 0, int nTimeoutMs = 5000);
+    // Every Unit's USB cable out (nothing heard or answered) or in again; waits until it is done.
+    bool Unplug(bool bOut = true, int nTimeoutMs = 5000);
     // Ends the simulator (SIGTERM) and returns its final state.
     QJsonObject Stop(int nTimeoutMs = 5000);
 
