@@ -40,6 +40,7 @@ public:
     QString UsbDir() const { return m_dir.filePath("usb"); }
     QString Error() const { return m_strError; }
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 ProcessId() const { return m_process.processId(); }
 
     // The live state ({"sequence", "units": [...]}); empty on failure.
     QJsonObject State(int nTimeoutMs = 5000);
