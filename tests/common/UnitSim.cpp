@@ -140,6 +140,13 @@ QJsonObject CUnitSim::UnitState(int nIndex, int nTimeoutMs) {
     return State(nTimeoutMs).value("units").toArray().at(nIndex).toObject();
 }
 
+bool CUnitSim::Unplug(bool bOut, int nTimeoutMs) {
+    m_process.write(bOut ? "unplug\n" : "replug\n");
+    QString strLine;
+    return WaitForLine(bOut ? QStringLiteral("UNPLUGGED") : QStringLiteral("REPLUGGED"), nTimeoutMs,
+                       &strLine);
+}
+
 QJsonObject CUnitSim::Stop(int nTimeoutMs) {
     if (!IsRunning()) return ReadStateFile();
     m_process.terminate();

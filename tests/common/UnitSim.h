@@ -40,11 +40,14 @@ public:
     QString UsbDir() const { return m_dir.filePath("usb"); }
     QString Error() const { return m_strError; }
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 ProcessId() const { return m_process.processId(); }
 
     // The live state ({"sequence", "units": [...]}); empty on failure.
     QJsonObject State(int nTimeoutMs = 5000);
     // One Unit's part of the live state, by position.
     QJsonObject UnitState(int nIndex = 0, int nTimeoutMs = 5000);
+    // Every Unit's USB cable out (nothing heard or answered) or in again; waits until it is done.
+    bool Unplug(bool bOut = true, int nTimeoutMs = 5000);
     // Ends the simulator (SIGTERM) and returns its final state.
     QJsonObject Stop(int nTimeoutMs = 5000);
 

@@ -93,7 +93,7 @@ void CBootPty::Pump() {
     if (due > m_llOutSent) {
         const ssize_t n =
             ::write(m_fdMaster, m_out.constData() + m_llOutSent, size_t(due - m_llOutSent));
-        if (n > 0) m_llOutSent += n;
+        if (n > 0) m_llOutSent += n, m_llWritten += n;
         if (m_llOutSent < due) { // the reader is behind: wait for room
             m_pWrite->setEnabled(true);
             return;

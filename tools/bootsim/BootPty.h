@@ -21,6 +21,9 @@ public:
     // Drops the nth byte that arrives (1 = the first), as a noisy line would.
     void DropByte(qint64 n) { m_llDropAt = n; }
     void Send(const QByteArray& bytes);
+    // Bytes that reached the chip, and bytes it sent.
+    qint64 BytesIn() const { return m_llReceived; }
+    qint64 BytesOut() const { return m_llWritten; }
 
     std::function<void(quint8)> m_receive;
 
@@ -46,4 +49,5 @@ private:
     QByteArray m_out;
     qint64 m_llOutStartUs = 0;
     qint64 m_llOutSent = 0;
+    qint64 m_llWritten = 0;
 };

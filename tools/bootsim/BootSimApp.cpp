@@ -129,5 +129,7 @@ void CBootSimApp::Dump() {
     if (flash.open(QIODevice::WriteOnly | QIODevice::Truncate)) flash.write(m_pEngine->Flash());
     QFile log(m_config.m_strDump + ".log");
     if (log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        log.write(m_pEngine->Log().join('\n').toUtf8() + "\n");
+        log.write((m_pEngine->Log().join('\n') +
+                   QStringLiteral("\nBYTES %1 %2\n").arg(m_pty.BytesIn()).arg(m_pty.BytesOut()))
+                      .toUtf8());
 }

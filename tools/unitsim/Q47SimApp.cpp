@@ -102,11 +102,27 @@ void CQ47SimApp::WatchStdin() {
     m_pStdinNotifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(m_pStdinNotifier, &QSocketNotifier::activated, this, [this] {
         char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
             m_pStdinNotifier->setEnabled(false);
             QCoreApplication::quit();
+            return;
+        }
+        m_stdin.append(buffer, static_cast<int>(n));
+        for (qsizetype nEnd; (nEnd = m_stdin.indexOf('\n')) >= 0;) {
+            const QByteArray line = m_stdin.left(nEnd).trimmed();
+            m_stdin.remove(0, nEnd + 1);
+            OnCommand(line);
         }
     });
+}
+
+// "unplug" and "replug": every Unit's USB cable out and in again.
+void CQ47SimApp::OnCommand(const QByteArray& line) {
+    if (line != "unplug" && line != "replug") return;
+    for (const auto& pDevice : m_devices)
+        pDevice->Unplug(line == "unplug");
+    PrintLine(line == "unplug" ? QStringLiteral("UNPLUGGED") : QStringLiteral("REPLUGGED"));
 }
 
 void CQ47SimApp::OnSignal() {

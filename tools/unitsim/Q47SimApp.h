@@ -24,11 +24,13 @@ private:
     void WatchSignals();
     void WatchStdin();
     void OnSignal();
+    void OnCommand(const QByteArray& line);
 
     SQ47SimConfig m_config;
     std::vector<std::unique_ptr<CQ47SimDevice>> m_devices;
     QSocketNotifier* m_pSignalNotifier = nullptr;
     QSocketNotifier* m_pStdinNotifier = nullptr;
+    QByteArray m_stdin;
     int m_nStateSequence = 0;
     bool m_bDown = false;
 };

@@ -113,6 +113,11 @@ bool SetIdentity(const QJsonObject& d, SQ47SimUnit& unit, QString* pstrError) {
     unit.m_dwFirmwareChecksum = static_cast<quint32>(Int(d, "firmwareChecksum", 0));
     unit.m_dwReader = static_cast<quint32>(Int(d, "reader", 103));
     unit.m_dwReaderChecksum = static_cast<quint32>(Int(d, "readerChecksum", 0));
+    unit.m_dwUpdateFirmware = static_cast<quint32>(Int(d, "updateFirmware", 106));
+    unit.m_dwUpdateReader = static_cast<quint32>(Int(d, "updateReader", 103));
+    unit.m_bWifiNeedsUpdate = d.value("wifiUpdate").toBool(false);
+    for (const auto& fault : d.value("loaderFaults").toArray())
+        unit.m_loaderFaults << fault.toString();
     const QJsonArray config = d.value("readerConfig").toArray();
     for (int i = 0; i < kReaderConfigWords; ++i)
         unit.m_adwReaderConfig[i] = i < config.size()

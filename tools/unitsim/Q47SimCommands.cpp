@@ -3,6 +3,9 @@
 #include "Q47SimCommandTable.h"
 #include "Q47SimScreen.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Q47Sim {
 
 namespace {
@@ -199,18 +202,63 @@ SQ47SimReply System(SQ47SimUnit& unit, const SQ47SimFrame& f) {
     }
 }
 
+// Steps 0, 1, 2, the image (3), the image again to verify (4), and 0 to finish; anything out of
+// order is refused, and the reader runs its new image only after a verified finish.
 SQ47SimReply ReaderImage(SQ47SimUnit& unit, const SQ47SimFrame& f) {
     const quint8 byStep = GetU8(f.m_payload, 0);
-    if (byStep > 4 || GetU8(f.m_payload, 3) > 64) return Ok(kReaderImage, QByteArray(1, '\0'));
-    if (byStep >= 3) ++unit.m_nReaderImageBlocks;
+    const int nOffset = GetU16(f.m_payload, 1);
+    const int nLength = GetU8(f.m_payload, 3);
+    const QByteArray refused(1, '\0');
+    if (byStep > 4 || nLength > kReaderBlock) return Ok(kReaderImage, refused);
+    const int nLast = unit.m_nReaderStep;
+    if (byStep <= 2) {
+        const bool bInOrder = byStep == 0 ? true : nLast == byStep - 1;
+        if (!bInOrder) return Ok(kReaderImage, refused);
+        if (byStep == 0 && nLast == 4 && unit.m_bReaderVerified &&
+            unit.m_nReaderNext == kReaderImageSize) {
+            unit.m_dwReader = unit.m_dwUpdateReader;
+            quint32 dwSum = 0;
+            for (char c : unit.m_readerStaged)
+                dwSum += static_cast<quint8>(c);
+            unit.m_dwReaderChecksum = dwSum;
+            std::fill(std::begin(unit.m_adwReaderConfig), std::end(unit.m_adwReaderConfig), 0);
+            ++unit.m_nReaderPrograms;
+        }
+        if (byStep == 2) {
+            unit.m_readerStaged = QByteArray(kReaderImageSize, '\xFF');
+            unit.m_bReaderVerified = true;
+        }
+        unit.m_nReaderStep = byStep;
+        return Ok(kReaderImage, QByteArray(1, '\1'));
+    }
+    // Steps 3 and 4 each carry the whole image, block after block from offset 0.
+    const bool bStart =
+        nLast == byStep - 1 && (byStep == 3 || unit.m_nReaderNext == kReaderImageSize);
+    const int nWant = bStart ? 0 : unit.m_nReaderNext;
+    if ((!bStart && nLast != byStep) || nOffset != nWant || nOffset + nLength > kReaderImageSize)
+        return Ok(kReaderImage, refused);
+    const QByteArray data = f.m_payload.mid(4, nLength);
+    if (byStep == 3)
+        unit.m_readerStaged.replace(nOffset, nLength, data);
+    else if (unit.m_readerStaged.mid(nOffset, nLength) != data)
+        unit.m_bReaderVerified = false;
+    unit.m_nReaderStep = byStep;
+    unit.m_nReaderNext = nOffset + nLength;
+    ++unit.m_nReaderImageBlocks;
     return Ok(kReaderImage, QByteArray(1, '\1'));
 }
 
 SQ47SimReply WifiImage(SQ47SimUnit& unit, const SQ47SimFrame& f) {
     const quint8 byStep = GetU8(f.m_payload, 0);
-    if (byStep == 0 || byStep > 5 || !unit.m_bWifiModule) // step 0: the module needs nothing
-        return Ok(kWifiImage, QByteArray(1, '\0'));
+    const bool bNeeds = unit.m_bWifiModule && unit.m_bWifiNeedsUpdate;
+    if (byStep == 0 || byStep > 5 || !bNeeds) // step 0: whether the module needs anything
+        return Ok(kWifiImage, QByteArray(1, byStep == 0 && bNeeds ? '\1' : '\0'));
     if (byStep == 3) ++unit.m_nWifiImageBlocks;
+    if (byStep == 4) ++unit.m_nWifiRegions;
+    if (byStep == 5) {
+        unit.m_bWifiNeedsUpdate = false;
+        ++unit.m_nWifiPrograms;
+    }
     return Ok(kWifiImage, QByteArray(1, '\1'));
 }
 

@@ -5,6 +5,10 @@
 #include "Q47SimHttp.h"
 #include "Q47SimPty.h"
 
+#include "BootEngine.h"
+
+#include <QTimer>
+
 CQ47SimDevice::CQ47SimDevice(std::unique_ptr<SQ47SimUnit> pUnit, CQ47SimFaults faults,
                              int nPaceBaud, QObject* pParent)
     : QObject(pParent), m_pUnit(std::move(pUnit)), m_faults(std::move(faults)),
@@ -14,7 +18,51 @@ CQ47SimDevice::~CQ47SimDevice() {
     Stop();
 }
 
+void CQ47SimDevice::EnterLoader() {
+    CBootFaults faults;
+    for (const QString& fault : m_pUnit->m_loaderFaults)
+        faults.Add(fault);
+    m_pLoader = MakeBootEngine(*FindBootRow(QStringLiteral("LPC1788")), faults);
+    m_pLoader->m_send = [this](const QByteArray& bytes) {
+        if (m_loaderOut && !Unplugged()) m_loaderOut(bytes);
+    };
+    // The new program starts once "G 0 T" has been answered.
+    m_pLoader->m_onStarted = [this] { QTimer::singleShot(0, this, &CQ47SimDevice::LeaveLoader); };
+}
+
+void CQ47SimDevice::LeaveLoader() {
+    if (!m_pLoader) return;
+    quint32 dwSum = 0;
+    for (char c : m_pLoader->Flash())
+        dwSum += static_cast<quint8>(c);
+    m_pUnit->m_dwFirmwareChecksum = dwSum;
+    m_pUnit->m_dwFirmware = m_pUnit->m_dwUpdateFirmware;
+    m_pUnit->m_bLinkOn = false;
+    ++m_pUnit->m_nMainPrograms;
+    m_pLoader.reset();
+}
+
+void CQ47SimDevice::FeedLoader(const QByteArray& bytes) {
+    for (char c : bytes)
+        if (m_pLoader && !m_pLoader->Started()) m_pLoader->Feed(static_cast<quint8>(c));
+}
+
+// The cable out takes the serial device away (the host's port hangs up); plugged in again, the
+// Unit starts afresh on a new device under the same bridge name.
+void CQ47SimDevice::Unplug(bool bOut) {
+    m_pUnit->m_bUnplugged = bOut;
+    m_pLoader.reset();
+    if (!m_pPty) return;
+    if (bOut) {
+        m_pPty->Close();
+        return;
+    }
+    QString strError;
+    m_pPty->Open(m_strUsbDir, m_pUnit->m_strBridge, &strError);
+}
+
 bool CQ47SimDevice::StartPty(const QString& strUsbDir, QString* pstrError) {
+    m_strUsbDir = strUsbDir;
     m_pPty = std::make_unique<CQ47SimPty>(this, m_nPaceBaud);
     return m_pPty->Open(strUsbDir, m_pUnit->m_strBridge, pstrError);
 }
@@ -62,6 +110,10 @@ SQ47SimOutcome CQ47SimDevice::Exchange(const SQ47SimFrame& request, const QStrin
                            QByteArray(qMax(0, Q47Sim::FindCommand(request.m_wType)->m_nReplySize),
                                       '\0')}
             : Q47Sim::Handle(*m_pUnit, request);
+    if (request.m_wType == Q47Sim::kSystem &&
+        Q47Sim::GetU8(request.m_payload, 0) == Q47Sim::kSysEnterLoader && plan.m_nError < 0 &&
+        strVia == QLatin1String("usb"))
+        EnterLoader();
     outcome.m_nDelayMs = plan.m_nDelayMs;
     outcome.m_bHttp500 = plan.m_bHttp500;
     switch (reply.m_eKind) {

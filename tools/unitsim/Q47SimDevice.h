@@ -3,7 +3,10 @@
 #include "Q47SimUnit.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
+
+class CBootEngine;
 
 class CQ47SimPty;
 class CQ47SimHttp;
@@ -40,10 +43,25 @@ public:
     QString LinkPath() const;
     QString HttpAddress() const;
 
+    // Between ENTER_LOADER and "G 0 T" the USB port answers as the main processor's boot loader
+    // (an NXP LPC1788); the pty sends its answers through loaderOut.
+    bool InLoader() const { return m_pLoader != nullptr; }
+    void FeedLoader(const QByteArray& bytes);
+    std::function<void(const QByteArray&)> m_loaderOut;
+    // Cable out: the serial device goes away until the cable is back. A Unit plugged in again
+    // starts afresh: a download cut short leaves the old software running.
+    void Unplug(bool bOut);
+    bool Unplugged() const { return m_pUnit->m_bUnplugged; }
+
 private:
+    void EnterLoader();
+    void LeaveLoader();
+
     std::unique_ptr<SQ47SimUnit> m_pUnit;
     CQ47SimFaults m_faults;
     int m_nPaceBaud = 0;
     std::unique_ptr<CQ47SimPty> m_pPty;
     std::unique_ptr<CQ47SimHttp> m_pHttp;
+    std::unique_ptr<CBootEngine> m_pLoader;
+    QString m_strUsbDir;
 };

@@ -14,6 +14,8 @@ public:
     // A device drops a frame that stopped half way; called after a quiet gap.
     void DropPartial();
     bool HasPartial() const { return !m_buffer.isEmpty(); }
+    // Forgets every byte held (the Unit restarted).
+    void Clear() { m_buffer.clear(); }
     // Frames seen (synced header) but refused for a bad check or an unknown TYPE/SIZE.
     int Rejected() const { return m_nRejected; }
 

@@ -12,7 +12,8 @@
 
 namespace {
 constexpr int kQuietMs = 1000;
-}
+constexpr int kLoaderBaud = 57600; // the rate the Unit's boot loader is spoken at
+} // namespace
 
 CQ47SimPty::CQ47SimPty(CQ47SimDevice* pDevice, int nPaceBaud)
     : m_pDevice(pDevice), m_nPaceBaud(nPaceBaud) {
@@ -26,6 +27,13 @@ CQ47SimPty::CQ47SimPty(CQ47SimDevice* pDevice, int nPaceBaud)
     m_pumpTimer.setSingleShot(true);
     m_pumpTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pumpTimer, &QTimer::timeout, this, &CQ47SimPty::Pump);
+    m_loaderTimer.setSingleShot(true);
+    m_loaderTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_loaderTimer, &QTimer::timeout, this, &CQ47SimPty::DeliverToLoader);
+    m_pDevice->m_loaderOut = [this](const QByteArray& bytes) {
+        m_output.push_back({bytes, NowUs()});
+        Pump();
+    };
     m_clock.start();
 }
 
@@ -98,6 +106,10 @@ void CQ47SimPty::Close() {
     m_pWriteNotifier = nullptr;
     m_pumpTimer.stop();
     m_quietTimer.stop();
+    m_loaderTimer.stop();
+    m_output.clear();
+    m_loaderIn.clear();
+    m_parser.Clear();
     if (m_fdSlave >= 0) ::close(m_fdSlave);
     if (m_fdMaster >= 0) ::close(m_fdMaster);
     m_fdSlave = m_fdMaster = -1;
@@ -105,16 +117,28 @@ void CQ47SimPty::Close() {
 
 void CQ47SimPty::OnReadable() {
     char buffer[4096];
+    QByteArray in;
     for (;;) {
         const ssize_t n = ::read(m_fdMaster, buffer, sizeof buffer);
         if (n <= 0) break;
-        m_parser.Feed(QByteArray(buffer, static_cast<int>(n)));
+        in.append(buffer, static_cast<int>(n));
     }
+    if (m_pDevice->Unplugged()) { // nobody at the other end of the cable
+        m_parser.Clear();
+        m_loaderIn.clear();
+        return;
+    }
+    if (m_pDevice->InLoader()) return ToLoader(in);
+    m_parser.Feed(in);
     const int nBefore = m_parser.Rejected();
     while (auto frame = m_parser.Next()) {
         const SQ47SimOutcome outcome = m_pDevice->Exchange(*frame, QStringLiteral("usb"), -1);
         if (outcome.m_bAnswer && !outcome.m_bytes.isEmpty())
             m_output.push_back({outcome.m_bytes, NowUs() + outcome.m_nDelayMs * 1000LL});
+        if (m_pDevice->InLoader()) { // restarted into the boot loader: frames are over
+            m_parser.Clear();
+            break;
+        }
     }
     m_pDevice->CountRejected(m_parser.Rejected() - nBefore);
     if (m_parser.HasPartial())
@@ -124,14 +148,44 @@ void CQ47SimPty::OnReadable() {
     Pump();
 }
 
+// Paced, the boot loader takes bytes no faster than the wire at its rate brings them.
+void CQ47SimPty::ToLoader(const QByteArray& bytes) {
+    if (m_nPaceBaud <= 0) return m_pDevice->FeedLoader(bytes);
+    const qint64 llByteUs = 10000000LL / kLoaderBaud;
+    for (char c : bytes) {
+        m_llLoaderInFreeUs = qMax(m_llLoaderInFreeUs, NowUs()) + llByteUs;
+        m_loaderIn.emplace_back(m_llLoaderInFreeUs, c);
+    }
+    DeliverToLoader();
+}
+
+void CQ47SimPty::DeliverToLoader() {
+    const qint64 llNow = NowUs();
+    QByteArray due;
+    while (!m_loaderIn.empty() && m_loaderIn.front().first <= llNow) {
+        due.append(m_loaderIn.front().second);
+        m_loaderIn.pop_front();
+    }
+    if (!due.isEmpty() && m_pDevice->InLoader() && !m_pDevice->Unplugged())
+        m_pDevice->FeedLoader(due);
+    if (!m_loaderIn.empty())
+        m_loaderTimer.start(
+            static_cast<int>(qMax<qint64>(1, (m_loaderIn.front().first - llNow + 999) / 1000)));
+}
+
 void CQ47SimPty::Arm(qint64 llAtUs) {
     const qint64 llWaitMs = qMax<qint64>(1, (llAtUs - NowUs() + 999) / 1000);
     m_pumpTimer.start(static_cast<int>(llWaitMs));
 }
 
 void CQ47SimPty::Pump() {
+    if (m_pDevice->Unplugged()) {
+        m_output.clear();
+        return;
+    }
     // A byte on the wire is a start bit, eight data bits and a stop bit.
-    const double dByteUs = m_nPaceBaud > 0 ? 10.0e6 / m_nPaceBaud : 0.0;
+    const int nBaud = m_pDevice->InLoader() && m_nPaceBaud > 0 ? kLoaderBaud : m_nPaceBaud;
+    const double dByteUs = nBaud > 0 ? 10.0e6 / nBaud : 0.0;
     while (!m_output.empty() && m_fdMaster >= 0) {
         SOutput& out = m_output.front();
         const qint64 llNow = NowUs();

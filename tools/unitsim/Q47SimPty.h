@@ -36,6 +36,8 @@ private:
 
     bool Publish(const QString& strUsbDir, const QString& strBridge, QString* pstrError);
     void OnReadable();
+    void ToLoader(const QByteArray& bytes);
+    void DeliverToLoader();
     void Pump();
     void Arm(qint64 llAtUs);
     qint64 NowUs() const { return m_clock.nsecsElapsed() / 1000; }
@@ -54,4 +56,8 @@ private:
     QElapsedTimer m_clock;
     std::deque<SOutput> m_output;
     qint64 m_llWireFreeUs = 0;
+    // Bytes on their way to the boot loader, with the time each has fully arrived.
+    std::deque<std::pair<qint64, char>> m_loaderIn;
+    qint64 m_llLoaderInFreeUs = 0;
+    QTimer m_loaderTimer;
 };

@@ -38,25 +38,24 @@ const SUnitOption s_aUnitOptions[] = {
     {"name", "name", "TEXT", "unit name in the settings record (default \"Unit %06d\")"},
     {"oem", "oem", "N", "OEM byte of the identity record (default 0)"},
     {"no-wifi", "wifiModule", nullptr, "the Unit has no Wi-Fi module"},
+    {"update-firmware", "updateFirmware", "V",
+     "main firmware version after its processor was programmed (default 106)"},
+    {"update-reader", "updateReader", "V",
+     "reader version after the reader was programmed (default 103)"},
+    {"wifi-update", "wifiUpdate", nullptr, "the Wi-Fi module asks for new firmware"},
+    {"loader-fault", "loaderFaults", "SPEC",
+     "a fault of the main processor's boot loader (pq47-bootsim --fault), repeatable"},
     {"barcode", "barcode", "MODE", "expected | none | nomatch (default expected)"},
     {"pace", "pace", "BAUD", "pace serial replies at BAUD, 10 bits a byte (38400 without value)"},
     {"fault", "faults", "SPEC", "add a fault, repeatable; see FAULTS"},
 };
 
 bool IsIntegerKey(const QString& strKey) {
-    static const QSet<QString> s_keys{"serial",
-                                      "firmware",
-                                      "firmwareChecksum",
-                                      "reader",
-                                      "readerChecksum",
-                                      "results",
-                                      "kinetic",
-                                      "firstNumber",
-                                      "users",
-                                      "protocols",
-                                      "oem",
-                                      "pace",
-                                      "seed"};
+    static const QSet<QString> s_keys{"serial",    "firmware",       "firmwareChecksum",
+                                      "reader",    "readerChecksum", "results",
+                                      "kinetic",   "firstNumber",    "users",
+                                      "protocols", "updateFirmware", "updateReader",
+                                      "oem",       "pace",           "seed"};
     return s_keys.contains(strKey);
 }
 
@@ -87,7 +86,7 @@ bool UnitFromOptions(const QCommandLineParser& parser, QJsonObject* pUnit, QStri
         if (!parser.isSet(strOption)) continue;
         if (!option.m_pszValue) {
             pUnit->insert(strKey, strKey != QLatin1String("wifiModule"));
-        } else if (strKey == QLatin1String("faults")) {
+        } else if (strKey == QLatin1String("faults") || strKey == QLatin1String("loaderFaults")) {
             pUnit->insert(strKey, QJsonArray::fromStringList(parser.values(strOption)));
         } else if (IsIntegerKey(strKey)) {
             qint64 llValue = 0;

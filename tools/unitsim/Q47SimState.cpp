@@ -81,7 +81,13 @@ QJsonObject Software(const SQ47SimUnit& unit) {
             {"loaderEntries", unit.m_nLoaderEntries},
             {"restarts", unit.m_nRestarts},
             {"readerImageBlocks", unit.m_nReaderImageBlocks},
-            {"wifiImageBlocks", unit.m_nWifiImageBlocks}};
+            {"wifiImageBlocks", unit.m_nWifiImageBlocks},
+            {"wifiRegions", unit.m_nWifiRegions},
+            {"wifiNeedsUpdate", unit.m_bWifiNeedsUpdate},
+            {"mainPrograms", unit.m_nMainPrograms},
+            {"readerPrograms", unit.m_nReaderPrograms},
+            {"wifiPrograms", unit.m_nWifiPrograms},
+            {"unplugged", unit.m_bUnplugged}};
 }
 
 QString BarcodeMode(EQ47SimBarcodeMode eMode) {

@@ -8,6 +8,11 @@
 #include <map>
 
 namespace Q47Sim {
+constexpr int kReaderImageSize = 15360;
+constexpr int kReaderBlock = 64;
+} // namespace Q47Sim
+
+namespace Q47Sim {
 constexpr int kIdentitySize = 32;
 constexpr int kSettingsSize = 63;
 constexpr int kUserSize = 63;
@@ -62,6 +67,21 @@ struct SQ47SimUnit {
     quint32 m_dwReader = 103;
     quint32 m_dwReaderChecksum = 0;
     quint32 m_adwReaderConfig[Q47Sim::kReaderConfigWords] = {};
+
+    // Software updates: what the Unit runs after its processors were programmed.
+    quint32 m_dwUpdateFirmware = 106;
+    quint32 m_dwUpdateReader = 103;
+    bool m_bWifiNeedsUpdate = false;
+    QStringList m_loaderFaults; // faults of the main processor's boot loader
+    QByteArray m_readerStaged;  // reader image of READER_IMAGE step 3, checked by step 4
+    int m_nReaderStep = -1;     // last READER_IMAGE step taken in the 0,1,2,3,4,0 order
+    int m_nReaderNext = 0;      // offset the next image block must have
+    bool m_bReaderVerified = true;
+    int m_nWifiRegions = 0;
+    bool m_bUnplugged = false; // cable out: nothing is heard or answered
+    int m_nMainPrograms = 0;   // downloads completed and started with "G 0 T"
+    int m_nReaderPrograms = 0;
+    int m_nWifiPrograms = 0;
 
     EQ47SimBarcodeMode m_eBarcode = EQ47SimBarcodeMode::Expected;
     int m_nBarcodeMaxLength = 50;

@@ -38,7 +38,10 @@ void CUnitComms::ReportEvent(const QString& text) {
 
 namespace {
 // False when the program carries no such image (or it does not read).
-bool ImageChecksum(const QString& name, qsizetype size, quint32& checksum) {
+// The main image's reference is that of the image as programmed: with the vector checksum the
+// LPC boot loader needs (word 7), which the loader writes into it.
+bool ImageChecksum(const QString& name, qsizetype size, quint32& checksum,
+                   bool lpcVectors = false) {
     const QString resource = QStringLiteral(":/firmware/") + name;
     const QString file = CAppValues::Get().m_strInstallDir + QStringLiteral("firmware/") + name;
     CW32IntelHex hex;
@@ -46,13 +49,15 @@ bool ImageChecksum(const QString& name, qsizetype size, quint32& checksum) {
     if (!(QFile::exists(resource) ? hex.LoadHexResource(resource, size)
                                   : QFile::exists(file) && hex.LoadHexFile(file, size)))
         return false;
+    if (lpcVectors) hex.SetVectorChecksum(28);
     checksum = hex.ImageChecksum();
     return true;
 }
 } // namespace
 
 void CUnitComms::LoadReferenceChecksums() {
-    m_bMainImage = ImageChecksum(QStringLiteral("PQ47ROM.hex"), kMainFlashSize, m_dwMainChecksum);
+    m_bMainImage =
+        ImageChecksum(QStringLiteral("PQ47ROM.hex"), kMainFlashSize, m_dwMainChecksum, true);
     m_bReaderImage =
         ImageChecksum(QStringLiteral("PQ47RDR.hex"), kReaderImageSize, m_dwReaderChecksum);
 }

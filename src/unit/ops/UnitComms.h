@@ -33,6 +33,9 @@ public:
     const QString& LastError() const { return m_strLastError; }
     // Called after a table was saved, so a window can show it again.
     std::function<void(Q47Table)> m_onTableSaved;
+    // The protected-action check before a software update: true means stop. The window program
+    // asks for the administrator here; without it a protected update does not start.
+    std::function<bool(int featureBits)> m_checkProtectedAction;
 
     // True only when every Unit passed every stage.
     bool SynchroniseUnits();
@@ -81,6 +84,17 @@ private:
     bool AppendResult(const CW32DatabaseTable& rows, int row, const QString& uid);
     bool IsStoredResult(const QString& resultId);
     bool RemoveWorkList(const QList<int>& uids);
+
+    // Software update of an out-of-date USB Unit (UnitCommsUpdate.cpp).
+    struct SUpdateImages;
+    bool UpdateUnitSoftware();
+    bool UpdateLeftUnfinished();
+    bool MayStartUpdate();
+    bool UpdateFailed(int stage, const QString& why);
+    bool BackupReaderConfig(quint32 (&words)[kQ47ReaderConfigWords]);
+    bool ProgramMainProcessor(const QString& mainImage, QString& why);
+    bool ProgramWifiModule(const QByteArray& package);
+    bool RestoreReaderConfig(const quint32 (&words)[kQ47ReaderConfigWords]);
 
     CQ47Database& m_db;
     CW32Instance m_syncLock; // one synchronisation at a time, across processes

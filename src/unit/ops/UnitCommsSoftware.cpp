@@ -28,7 +28,8 @@ bool CUnitComms::IsSoftwareCurrent(bool mainOnly) const {
 bool CUnitComms::CheckSoftwareUpdate() {
     m_progress.SetLine(1, QStringLiteral("Checking for Software Updates"));
     m_progress.SetRange(1, 1);
-    if (!IsSoftwareCurrent(false) || CW32Prompt::Current().IsKeyDown(W32Key::Ctrl)) {
+    if (!IsSoftwareCurrent(false) || UpdateLeftUnfinished() ||
+        CW32Prompt::Current().IsKeyDown(W32Key::Ctrl)) {
         m_progress.Step(1);
         if (OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) {
             W32Message(QStringLiteral("Unit %1: Unit Software update required.\n\nHOWEVER: Updates "
@@ -37,9 +38,13 @@ bool CUnitComms::CheckSoftwareUpdate() {
                            .arg(m_strUnitSerial));
             return ReportFailure(QStringLiteral("Unit Software update required."));
         }
-        // Programming stays with the firmware loader; here the Unit is met as after a restart.
+        // Only a Unit really programmed, and current afterwards, is said to have new software.
+        if (!UpdateUnitSoftware()) return false;
         if (!ReadVersions(m_versions) || !PcLink(true)) return CommsFailure();
         m_bPcLinkOn = true;
+        if (!IsSoftwareCurrent(false))
+            return ReportFailure(QStringLiteral("Unit Software update required.\n\nThe Unit still "
+                                                "reports old software after the update."));
         ReportEvent(QStringLiteral("New software installed."));
     }
     m_progress.Fill(1);

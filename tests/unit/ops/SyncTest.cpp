@@ -279,7 +279,10 @@ TEST_F(SyncTest, ChecksumsAreComparedOnlyWithACarriedImage) {
     comms.m_dwMainChecksum = 0x1A2B3C4D;
     comms.m_dwReaderChecksum = 0xC0FFEF;
     EXPECT_FALSE(comms.SynchroniseUnits());
-    EXPECT_TRUE(m_progress.m_events.contains("Unit 000061: New software installed."));
+    // Nothing to program it with: it stays out of date and nothing claims an install.
+    EXPECT_FALSE(m_progress.m_events.contains("Unit 000061: New software installed."));
+    EXPECT_TRUE(Asked("FAILED\n\nUnit Software update required.\n\nThe software update files are "
+                      "not installed"));
     EXPECT_TRUE(Asked("Unit 000062: Unit Software update required."));
     EXPECT_EQ(m_progress.m_strStatus, "Unit Software update required.");
 }
@@ -306,8 +309,9 @@ TEST_F(SyncTest, RecordNumbersStopAtTheLargest) {
 TEST_F(SyncTest, UnitBelowVersionOneOnlyRunsTheCheck) {
     ASSERT_TRUE(Start({"--serial", "9", "--firmware", "99", "--results", "3"}));
     EXPECT_FALSE(Sync());
-    EXPECT_EQ(m_progress.m_strStatus, "Upgraded Complete - Please Sync again...");
-    EXPECT_TRUE(m_progress.m_events.contains("Unit 000009: New software installed."));
+    // Without update images the check fails: no install is claimed.
+    EXPECT_EQ(m_progress.m_strStatus, "Unit Software update required.");
+    EXPECT_FALSE(m_progress.m_events.contains("Unit 000009: New software installed."));
     EXPECT_TRUE(StoredIds().isEmpty());
     EXPECT_EQ(MainResults(m_sim.UnitState()), 3);
 }

@@ -225,17 +225,18 @@ TEST_P(SimUnit, ScreenshotCutShortFails) {
 }
 
 TEST_P(SimUnit, FirmwareRelaysAndRestarts) {
-    Open();
+    Open({"--wifi-update"});
     ASSERT_TRUE(m_router.ProgramReader(QByteArray(kQ47ReaderImageSize, '\x42')));
     quint8 reply = 0xFF;
     ASSERT_TRUE(m_router.WifiImage(kQ47WifiStepQuery, 0, 0, nullptr, 0, &reply));
-    EXPECT_EQ(reply, 0); // the module needs nothing
+    EXPECT_EQ(reply, 1); // the module asks for new firmware
     QByteArray region(1024, '\x01');
     region.replace(512, 512, QByteArray(512, '\xFF'));
     const quint8 check[kQ47WifiCheckSize] = {};
     ASSERT_TRUE(m_router.WifiImageRegion(0, 0x1000, region, check));
-    EXPECT_TRUE(m_router.EnterLoader());
     EXPECT_TRUE(m_router.RestartUnit(0));
+    // Last: over USB the Unit now answers as its main processor's boot loader.
+    EXPECT_TRUE(m_router.EnterLoader());
     const QJsonObject software = State()["software"].toObject();
     EXPECT_EQ(software["readerImageBlocks"].toInt(), 2 * kQ47ReaderImageSize / kQ47ReaderBlock);
     EXPECT_EQ(software["wifiImageBlocks"].toInt(), 1);

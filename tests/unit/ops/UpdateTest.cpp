@@ -1,0 +1,239 @@
+// The software update of an out-of-date USB Unit, end to end: the simulator plays the Unit, its
+// main processor's boot loader after ENTER_LOADER and the Unit again after "G 0 T"; the update
+// images lie in the program's firmware folder; a scripted person answers the warning.
+#include "common/RecordingProgress.h"
+#include "common/TempDir.h"
+#include "common/UnitSim.h"
+#include "db/Q47Database.h"
+#include "firmware/HexText.h"
+#include "firmware/W32Download.h"
+#include "platform/AppValues.h"
+#include "platform/W32Prompt.h"
+#include "unit/link/W32CP2102.h"
+#include "unit/ops/UnitComms.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+constexpr int kResults = 4;
+const QString kInstalled = QStringLiteral("Unit 000321: New software installed.");
+
+// Pulls the Unit's cable when the update reaches a stage.
+class CUnpluggingProgress : public CRecordingProgress {
+public:
+    void SetLine(int line, const QString& text) override {
+        CRecordingProgress::SetLine(line, text);
+        if (m_pSim && line == 1 && text == m_strUnplugAt) m_pSim->Unplug(true);
+    }
+    CUnitSim* m_pSim = nullptr;
+    QString m_strUnplugAt;
+};
+
+QByteArray Le32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
+        QDir().mkpath(m_dir.Path("sys"));
+        CW32CP2102::SetRoots(m_dir.Path("sys"), m_dir.Path("dev"));
+        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
+        m_strInstallDir = CAppValues::Get().m_strInstallDir;
+        CAppValues::Get().m_strInstallDir = m_dir.Path() + "/";
+        m_db = std::make_unique<CQ47Database>(m_dir.Path() + "/");
+        ASSERT_FALSE(m_db->QuitRequested());
+    }
+    void TearDown() override {
+        CW32CP2102::SetRoots({}, {});
+        CAppValues::Get().m_strInstallDir = m_strInstallDir;
+    }
+
+    // The three update images: a main image over several sectors, a full reader image and a
+    // Wi-Fi package of two regions, one of them with a blank block.
+    void InstallImages() {
+        QDir().mkpath(m_dir.Path("firmware"));
+        WriteFile("firmware/PQ47ROM.hex",
+                  HexText({{0, PatternBytes(9000, 1)}, {0x12340, PatternBytes(5000, 2)}}));
+        WriteFile("firmware/PQ47RDR.hex", HexText({{0, PatternBytes(15360, 3)}}));
+        QByteArray package = "!PSE" + Le32(2);
+        package += Le32(0x1000) + Le32(1536) + QByteArray(32, 'c') + PatternBytes(512, 4) +
+                   QByteArray(512, char(0xFF)) + PatternBytes(512, 5);
+        package += Le32(0x8000) + Le32(512) + QByteArray(32, 'd') + PatternBytes(512, 6);
+        WriteFile("firmware/PQ47WIFI.bin", package);
+    }
+    void WriteFile(const QString& name, const QByteArray& bytes) {
+        QFile file(m_dir.Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // An out-of-date Unit: old main and reader software, a Wi-Fi module that wants new firmware.
+    bool StartOutOfDate(const QStringList& more = {}) {
+        const bool ok = m_sim.Start(
+            QStringList{"--serial", "321", "--results", QString::number(kResults), "--kinetic", "0",
+                        "--firmware", "105", "--reader", "102", "--wifi-update"} +
+            more);
+        qputenv("PQ47_VIRTUAL_USB_DIR", m_sim.UsbDir().toLocal8Bit());
+        return ok;
+    }
+
+    bool Sync() {
+        m_progress.m_pSim = &m_sim;
+        CUnitComms comms(*m_db, m_progress);
+        m_dwMainReference = comms.m_dwMainChecksum;
+        m_dwReaderReference = comms.m_dwReaderChecksum;
+        return comms.SynchroniseUnits();
+    }
+
+    int StoredResults() {
+        int n = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
+            db.setDatabaseName(m_dir.Path("Database.mdb"));
+            db.open();
+            QSqlQuery q("SELECT COUNT(*) FROM Results WHERE UID <> 0", db);
+            n = q.next() ? q.value(0).toInt() : -1;
+        }
+        QSqlDatabase::removeDatabase("probe");
+        return n;
+    }
+
+    QStringList StageLines() const {
+        QStringList lines;
+        for (const QString& line : m_progress.m_lines[1])
+            if (line.startsWith("Updating Unit Software")) lines << line;
+        return lines;
+    }
+
+    bool Asked(const QString& start) const {
+        for (const W32PromptRequest& r : m_prompt.m_asked)
+            if (r.text.startsWith(start)) return true;
+        return false;
+    }
+
+    CTestDir m_dir;
+    CUnitSim m_sim;
+    CW32ScriptedPrompt m_prompt;
+    CUnpluggingProgress m_progress;
+    std::unique_ptr<CQ47Database> m_db;
+    QString m_strInstallDir;
+    quint32 m_dwMainReference = 0;
+    quint32 m_dwReaderReference = 0;
+};
+
+TEST_F(UpdateTest, OutOfDateUnitIsProgrammedInFiveStages) {
+    InstallImages();
+    ASSERT_TRUE(StartOutOfDate()) << qPrintable(m_sim.Error());
+    const QJsonArray configBefore =
+        m_sim.UnitState()["software"].toObject()["readerConfig"].toArray();
+    m_prompt.Answer(W32Answer::Ok);
+    EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
+    EXPECT_TRUE(Asked("PLEASE NOTE: During the first stage of the software update process, the "
+                      "Ka-rova display will go blank"));
+    EXPECT_TRUE(m_progress.m_events.contains(kInstalled))
+        << qPrintable(m_progress.m_events.join('\n'));
+    EXPECT_EQ(StageLines(),
+              QStringList(
+                  {"Updating Unit Software (Stage 1 of 5)", "Updating Unit Software (Stage 2 of 5)",
+                   "Updating Unit Software (Stage 3 of 5)", "Updating Unit Software (Stage 4 of 5)",
+                   "Updating Unit Software (Stage 5 of 5)"}));
+    const QJsonObject software = m_sim.UnitState()["software"].toObject();
+    EXPECT_EQ(software["firmware"].toInt(), 106);
+    EXPECT_EQ(software["reader"].toInt(), 103);
+    EXPECT_EQ(quint32(software["firmwareChecksum"].toInteger()), m_dwMainReference);
+    EXPECT_EQ(quint32(software["readerChecksum"].toInteger()), m_dwReaderReference);
+    EXPECT_EQ(software["mainPrograms"].toInt(), 1);
+    EXPECT_EQ(software["readerPrograms"].toInt(), 1);
+    EXPECT_EQ(software["wifiPrograms"].toInt(), 1);
+    EXPECT_EQ(software["wifiImageBlocks"].toInt(), 3); // the blank block is not sent
+    EXPECT_EQ(software["wifiRegions"].toInt(), 2);
+    EXPECT_EQ(software["readerConfig"].toArray(), configBefore);
+    EXPECT_EQ(StoredResults(), kResults);
+    // A second synchronisation finds the Unit current and leaves it alone.
+    m_progress = CUnpluggingProgress();
+    EXPECT_TRUE(Sync());
+    EXPECT_FALSE(m_progress.m_events.contains(kInstalled));
+    EXPECT_EQ(m_sim.UnitState()["software"].toObject()["mainPrograms"].toInt(), 1);
+}
+
+// Without the images, or when the person does not agree, nothing is programmed and nothing
+// claims an install; an unattended run (the preselected answer) never starts an update.
+TEST_F(UpdateTest, NoImagesOrNoConsentLeavesTheUnitAsItWas) {
+    const struct {
+        bool images;
+        bool protectedFeature;
+        const char* reason;
+    } cases[] = {
+        {false, false, "The software update files are not installed"},
+        {true, false, "The update was cancelled"},
+        {true, true, "Software Updates is an Administrator Protected Feature"},
+    };
+    ASSERT_TRUE(StartOutOfDate()) << qPrintable(m_sim.Error());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.images) InstallImages();
+        CQ47DatabaseTable& settings = m_db->Table(TBL_SETTINGS);
+        settings.SetValue(0, "AppProtection", c.protectedFeature ? "16" : "0");
+        ASSERT_TRUE(m_db->SaveTable(settings));
+        m_progress = CUnpluggingProgress();
+        m_prompt.m_asked.clear();
+        EXPECT_FALSE(Sync());
+        EXPECT_FALSE(m_progress.m_events.contains(kInstalled));
+        bool told = false;
+        for (const W32PromptRequest& r : m_prompt.m_asked)
+            told = told || r.text.contains(c.reason);
+        EXPECT_TRUE(told);
+        const QJsonObject software = m_sim.UnitState()["software"].toObject();
+        EXPECT_EQ(software["loaderEntries"].toInt(), 0);
+        EXPECT_EQ(software["firmware"].toInt(), 105);
+        EXPECT_EQ(StoredResults(), kResults);
+    }
+}
+
+// The Unit gone at any stage: a clear message naming the stage, no stored result lost, and the
+// next synchronisation runs the update again to the end.
+class UpdateInterrupted : public UpdateTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpdateInterrupted, NextSynchronisationFinishesTheUpdate) {
+    InstallImages();
+    ASSERT_TRUE(StartOutOfDate()) << qPrintable(m_sim.Error());
+    const QJsonArray configBefore =
+        m_sim.UnitState()["software"].toObject()["readerConfig"].toArray();
+    m_progress.m_strUnplugAt =
+        QStringLiteral("Updating Unit Software (Stage %1 of 5)").arg(GetParam());
+    m_prompt.Answer(W32Answer::Ok);
+    EXPECT_FALSE(Sync());
+    EXPECT_FALSE(m_progress.m_events.contains(kInstalled));
+    bool told = false;
+    for (const W32PromptRequest& r : m_prompt.m_asked)
+        told =
+            told || r.text.contains(
+                        QStringLiteral("Software update failed at stage %1 of 5").arg(GetParam()));
+    EXPECT_TRUE(told) << qPrintable(m_prompt.m_asked.isEmpty() ? QString()
+                                                               : m_prompt.m_asked.last().text);
+    EXPECT_EQ(StoredResults(), kResults);
+
+    ASSERT_TRUE(m_sim.Unplug(false));
+    m_progress = CUnpluggingProgress();
+    m_prompt.Answer(W32Answer::Ok);
+    EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
+    EXPECT_TRUE(m_progress.m_events.contains(kInstalled));
+    const QJsonObject software = m_sim.UnitState()["software"].toObject();
+    EXPECT_EQ(software["firmware"].toInt(), 106);
+    EXPECT_EQ(software["reader"].toInt(), 103);
+    EXPECT_EQ(software["readerConfig"].toArray(), configBefore);
+    EXPECT_EQ(StoredResults(), kResults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, UpdateInterrupted, ::testing::Range(1, 6));
+} // namespace
