@@ -29,7 +29,8 @@ cp "$build/resources/Default.mdb" "$work/rows.mdb"; chmod u+w "$work/rows.mdb"
 "$bench" generate "$work/rows.mdb" "$rows"
 sqlite3 -csv "$work/rows.mdb" "SELECT * FROM Results WHERE UID > 0" |
   pg_psql bench -c "\\copy \"Results\" FROM STDIN CSV"
-pg_psql bench -c "UPDATE \"Pages\" SET \"NextUID\" = '$((rows + 1))' WHERE \"Table\" = 'Results'; VACUUM ANALYZE \"Results\""
+pg_psql bench -c "UPDATE \"Pages\" SET \"NextUID\" = '$((rows + 1))' WHERE \"Table\" = 'Results'" \
+  -c "VACUUM ANALYZE \"Results\""
 
 for run in 1 2; do
   shell=$(seconds pg_psql bench -c "COPY (SELECT * FROM \"Results\" ORDER BY \"UID\") TO STDOUT")
@@ -44,5 +45,5 @@ for run in 1 2; do
       -e "s/'KA-ROVA\//'PSQL\//" "$work/insert.sql" >"$work/psql.sql"
   shell=$(seconds pg_psql bench -f "$work/psql.sql")
   echo "save 10000 new rows ($run): psql ${shell}s (one transaction), table store $(echo "$ours" | cut -d' ' -f2)s"
-  pg_psql bench -c "DELETE FROM \"Results\" WHERE \"UID\" > $rows; VACUUM \"Results\""
+  pg_psql bench -c "DELETE FROM \"Results\" WHERE \"UID\" > $rows" -c "VACUUM \"Results\""
 done
