@@ -124,12 +124,18 @@ int Generate(const QString& path, int rows) {
     return 0;
 }
 
+// A database file, or a server's connection target.
+bool Open(CW32Database& db, bool writable, const QString& target) {
+    return CW32Database::IsServerTarget(target) ? db.ConnectServer(writable, target)
+                                                : db.ConnectFile(writable, target);
+}
+
 int Read(const QString& path) {
     QElapsedTimer timer;
     timer.start();
     CW32Database db;
     CW32DatabaseTable results("Results");
-    if (!db.ConnectFile(false, path) || !db.ReadTable(results)) return 1;
+    if (!Open(db, false, path) || !db.ReadTable(results)) return 1;
     std::printf("read %.3f %ld %d\n", timer.nsecsElapsed() / 1e9, PeakKb(),
                 results.GetRecordCount());
     return 0;
@@ -139,7 +145,7 @@ int Read(const QString& path) {
 int Save(const QString& path, int rows, const QString& sqlOut) {
     CW32Database db;
     CW32DatabaseTable results("Results");
-    if (!db.ConnectFile(true, path) || !db.ReadTable(results)) return 1;
+    if (!Open(db, true, path) || !db.ReadTable(results)) return 1;
     QStringList fields;
     for (const CW32DatabaseField& f : results.m_fields)
         fields << f.m_strName;
@@ -154,7 +160,7 @@ int Save(const QString& path, int rows, const QString& sqlOut) {
         QStringList quoted;
         for (const QString& v : row)
             quoted << "'" + QString(v).replace("'", "''") + "'";
-        sql.write(QString("INSERT INTO Results VALUES (%1);\n").arg(quoted.join(',')).toUtf8());
+        sql.write(QString("INSERT INTO \"Results\" VALUES (%1);\n").arg(quoted.join(',')).toUtf8());
         made.push_back(std::move(row));
     }
     sql.write("COMMIT;\n");

@@ -9,7 +9,8 @@ class CQ47Database;
 enum CtlExit { CTL_OK = 0, CTL_FAILED = 1, CTL_NOT_STARTED = 2, CTL_USAGE = 64 };
 
 struct CtlContext {
-    QString m_strDataDir; // ends in '/' unless empty
+    QString m_strDataDir;  // ends in '/' unless empty
+    QString m_strDatabase; // --database: a server's connection target
 };
 
 struct CtlCommand {

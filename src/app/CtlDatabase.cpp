@@ -2,6 +2,7 @@
 #include "app/CtlCommand.h"
 #include "app/Startup.h"
 #include "db/Q47Database.h"
+#include "db/W32Database.h"
 #include "platform/AppValues.h"
 
 std::unique_ptr<CQ47Database> CtlOpenDatabase() {
@@ -30,7 +31,10 @@ int Info(const QStringList& args, const CtlContext&) {
     const CQ47Database& db = *opened;
     CtlOut(
         QStringLiteral("Data folder: %1").arg(dataDir.isEmpty() ? QStringLiteral("./") : dataDir));
-    CtlOut(QStringLiteral("Database: %1").arg(db.DatabasePath()));
+    if (db.OnServer())
+        CtlOut(QStringLiteral("Database: server %1").arg(db.ServerTarget()));
+    else
+        CtlOut(QStringLiteral("Database: file %1").arg(db.DatabasePath()));
     CtlOut(
         QStringLiteral("Version: %1  Code: %2").arg(db.DatabaseVersion()).arg(db.DatabaseCode()));
     for (int i = 0; i < TBL_COUNT; ++i) {
@@ -59,6 +63,34 @@ int DbMerge(const QStringList& args, const CtlContext&) {
     return RunDbMerge(merge) ? CTL_OK : CTL_FAILED;
 }
 
+// pq47ctl db init | db copy FILE.mdb: a server database made from the template, or filled from
+// a database file.
+int Db(const QStringList& args, const CtlContext& context) {
+    const bool init = args.size() == 1 && args[0] == QLatin1String("init");
+    const bool copy = args.size() == 2 && args[0] == QLatin1String("copy");
+    if (!init && !copy) {
+        CtlErr(QStringLiteral("usage: pq47ctl --database TARGET db init | db copy FILE.mdb"));
+        return CTL_USAGE;
+    }
+    const QString target = context.m_strDatabase;
+    if (!CW32Database::IsServerTarget(target)) {
+        CtlErr(QStringLiteral("pq47ctl: db %1 needs a server: --database TARGET or the Database "
+                              "setting (a libpq URI or service=NAME)")
+                   .arg(args[0]));
+        return CTL_USAGE;
+    }
+    QString error;
+    const bool ok = init ? CQ47Database::InitServer(target, &error)
+                         : CQ47Database::CopyToServer(args[1], target, &error);
+    if (!ok) {
+        CtlErr(QStringLiteral("pq47ctl: db %1: %2").arg(args[0], error));
+        return CTL_FAILED;
+    }
+    CtlOut(init ? QStringLiteral("Created the application's tables on %1").arg(target)
+                : QStringLiteral("Copied %1 onto %2").arg(args[1], target));
+    return CTL_OK;
+}
+
 const bool g_registered =
     CtlRegister({"info", "",
                  "the data folder, the database version and code, and each table's "
@@ -66,5 +98,9 @@ const bool g_registered =
                  Info}) &&
     CtlRegister({"dbmerge", "TARGET TEMPLATE SOURCE",
                  "copy TEMPLATE to TARGET, merge SOURCE into it and write OEM<n>.mdb here",
-                 DbMerge});
+                 DbMerge}) &&
+    CtlRegister({"db", "init | copy FILE.mdb",
+                 "with --database: create the tables on an empty server database, or merge a "
+                 "database file into the server's tables (one transaction each)",
+                 Db});
 } // namespace

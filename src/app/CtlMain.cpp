@@ -2,6 +2,7 @@
 
 #include "app/CtlPrompt.h"
 #include "app/Startup.h"
+#include "platform/AppValues.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -34,10 +35,12 @@ void CtlErr(const QString& text) {
 }
 
 QString CtlUsage() {
-    QString text =
-        QStringLiteral("usage: pq47ctl [--data-dir DIR] [--yes] COMMAND [ARGS]\n\n"
-                       "  --yes  answer OK / Yes when the database asks to be upgraded or reset\n\n"
-                       "commands:\n");
+    QString text = QStringLiteral(
+        "usage: pq47ctl [--data-dir DIR] [--database TARGET] [--yes] COMMAND [ARGS]\n\n"
+        "  --database TARGET  the PostgreSQL database to use instead of the data folder's file:\n"
+        "                     a libpq URI or service=NAME (passwords: ~/.pgpass, PGPASSFILE)\n"
+        "  --yes              answer OK / Yes when the database asks to be upgraded or reset\n\n"
+        "commands:\n");
     for (const CtlCommand& command : Registry())
         text += QStringLiteral("  %1 %2\n      %3\n")
                     .arg(QLatin1String(command.name), QLatin1String(command.usage),
@@ -60,6 +63,7 @@ QString CommandName(const QString& word) {
 int CtlMain(const QStringList& args) {
     QStringList rest = args.mid(1);
     QString dataDir;
+    QString database;
     bool yes = false;
     while (!rest.isEmpty() && rest.first().startsWith(QLatin1String("--"))) {
         const QString option = rest.takeFirst();
@@ -71,6 +75,8 @@ int CtlMain(const QStringList& args) {
             yes = true;
         } else if (option == QLatin1String("--data-dir") && !rest.isEmpty()) {
             dataDir = rest.takeFirst();
+        } else if (option == QLatin1String("--database") && !rest.isEmpty()) {
+            database = rest.takeFirst();
         } else {
             CtlErr(QStringLiteral("pq47ctl: unknown option %1\n\n").arg(option) + CtlUsage());
             return CTL_USAGE;
@@ -88,8 +94,10 @@ int CtlMain(const QStringList& args) {
         if (name != QLatin1String(command.name)) continue;
         if (command.name != QLatin1String("dbmerge"))
             EstablishApp(QCoreApplication::applicationDirPath(), false, dataDir);
+        if (!database.isEmpty()) CAppValues::Get().m_strDatabase = database;
         CtlContext context;
         context.m_strDataDir = dataDir;
+        context.m_strDatabase = CAppValues::Get().m_strDatabase;
         return command.run(rest, context);
     }
     CtlErr(QStringLiteral("pq47ctl: unknown command %1\n\n").arg(name) + CtlUsage());

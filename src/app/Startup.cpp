@@ -52,6 +52,7 @@ void EstablishApp(const QString& programDir, bool unattended, const QString& dat
         app.m_strDataDir = WithSlash(data);
     }
     if (!dataDirOverride.isEmpty()) app.m_strDataDir = WithSlash(dataDirOverride);
+    app.m_strDatabase = CW32Settings::Database();
 }
 
 QString InstalledTemplate() {

@@ -29,32 +29,30 @@ constexpr Catalogue kCatalogue[TBL_COUNT] = {
 };
 } // namespace
 
-// Opens a connection for the length of one read or save, unless a suitable one is open.
-class CQ47Database::Scope {
-public:
-    Scope(CQ47Database& db, bool writable) : m_db(db) {
-        if (!db.IsConnected() || (writable && !db.IsWritable())) {
-            m_bMade = true;
-            m_bOk = db.ConnectFile(writable, db.DatabasePath());
-        }
+CQ47Database::Scope::Scope(CQ47Database& db, bool writable) : m_db(db) {
+    if (!db.IsConnected() || (writable && !db.IsWritable())) {
+        m_bMade = true;
+        m_bOk = db.ConnectDatabase(writable);
     }
-    ~Scope() {
-        if (m_bMade) m_db.Disconnect();
-    }
-    bool Ok() const { return m_bOk; }
+}
 
-private:
-    CQ47Database& m_db;
-    bool m_bMade = false;
-    bool m_bOk = true;
-};
+CQ47Database::Scope::~Scope() {
+    if (m_bMade) m_db.Disconnect();
+}
+
+bool CQ47Database::ConnectDatabase(bool writable) {
+    const bool ok =
+        OnServer() ? ConnectServer(writable, m_strTarget) : ConnectFile(writable, DatabasePath());
+    if (!ok) m_strConnectError = OnServer() ? LastError() : QString();
+    return ok;
+}
 
 CQ47Database::CQ47Database() {
     CreateTables();
 }
 
 CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress)
-    : m_strDataDir(dataDir), m_pProgress(progress) {
+    : m_strDataDir(dataDir), m_strTarget(CAppValues::Get().m_strDatabase), m_pProgress(progress) {
     if (!m_strDataDir.isEmpty() && !m_strDataDir.endsWith('/')) m_strDataDir += '/';
     CreateTables();
     Open();

@@ -41,8 +41,10 @@ public:
         Quit,  // could not be opened, or was replaced or declined: the program ends
     };
 
-    // Opens the database of the data folder (empty: the current directory). The progress report
-    // shows an upgrade; without one the upgrade reports to nobody.
+    // Opens the database in use: the server of the process-wide database target when one is
+    // set, else "Database.mdb" of the data folder (empty: the current directory). The template
+    // always comes from the data folder. The progress report shows an upgrade; without one the
+    // upgrade reports to nobody.
     explicit CQ47Database(const QString& dataDir, CW32Progress* progress = nullptr);
     // Only the catalogue of empty tables, no file (for merges and tests).
     CQ47Database();
@@ -60,6 +62,11 @@ public:
 
     int ReadSetting(const QString& field) const;
     QString DatabasePath() const { return m_strDataDir + QStringLiteral("Database.mdb"); }
+    // The server's connection target; empty for the file.
+    QString ServerTarget() const { return m_strTarget; }
+    bool OnServer() const { return !m_strTarget.isEmpty(); }
+    // Why the database could not be reached, when it could not.
+    QString ConnectError() const { return m_strConnectError; }
     QString TemplatePath() const { return m_strDataDir + QStringLiteral("Default.mdb"); }
     int DatabaseVersion() const { return m_nDbVersion; }
     QString DatabaseCode() const { return m_strDbCode; }
@@ -80,11 +87,38 @@ public:
                               const QString& source, const QString& outputDir = {});
     // Checks a template: the eleven tables with UID first, their counter rows, the Settings row.
     static CQ47TemplateInfo InspectTemplate(const QString& path);
+    // Creates the template's tables, catalogue, counters and built-in rows on an empty server
+    // database, in one transaction.
+    static bool InitServer(const QString& target, QString* error = nullptr);
+    // Merges a database file into the server's tables (every table, strictly by UID), in one
+    // transaction.
+    static bool CopyToServer(const QString& file, const QString& target, QString* error = nullptr);
+    // Merges every table of `from` into `into` strictly and saves it there.
+    static bool MergeAll(CW32Database& into, CW32Database& from);
+    // Whether Results holds this ResultID (any letter case), also when saved by another program
+    // since the table was read.
+    bool IsStoredResult(const QString& resultId);
+    // A server-wide lock named `name`, held by the returned connection while it lives; null when
+    // another PC holds it, or without a server.
+    std::unique_ptr<CW32Database> LockOnServer(const QString& name);
     // Carries this database's data into a fresh copy of the template at `target`.
     bool Upgrade(const QString& target, int newVersion);
 
 private:
-    class Scope;
+    // Opens a connection for the length of one read or save, unless a suitable one is open.
+    class Scope {
+    public:
+        Scope(CQ47Database& db, bool writable);
+        ~Scope();
+        bool Ok() const { return m_bOk; }
+
+    private:
+        CQ47Database& m_db;
+        bool m_bMade = false;
+        bool m_bOk = true;
+    };
+    bool ConnectDatabase(bool writable);
+    bool ReplaceOnServer(bool keepData, int newVersion);
     void CreateTables();
     bool ReadAll();
     OpenResult CheckVersion(int templateVersion, const QString& templateCode);
@@ -92,9 +126,13 @@ private:
     bool UpgradeTable(CW32Database& target, int index, bool converting, int newVersion);
     static void ConvertTypes(CW32DatabaseTable& table);
     OpenResult Quit(const QString& message);
+    // Reports the outcome of replacing the database and asks to quit.
+    OpenResult Replaced(bool done);
 
     std::array<std::unique_ptr<CQ47DatabaseTable>, TBL_COUNT> m_tables;
     QString m_strDataDir;
+    QString m_strTarget;
+    QString m_strConnectError;
     CW32Progress* m_pProgress = nullptr;
     int m_nDbVersion = 0;
     QString m_strDbCode;

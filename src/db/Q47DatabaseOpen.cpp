@@ -23,6 +23,16 @@ QString MissingText() {
 
 const char* kFailedText = "Database upgrade failed!";
 
+QString ServerText(const QString& error) {
+    return QStringLiteral("The database server cannot be used: %1").arg(error);
+}
+
+QString SuccessText() {
+    return QStringLiteral("The Database has been successfully upgraded.\nThe ") + AppName() +
+           QStringLiteral(" must now be restarted.\n\nPlease run the ") + AppName() +
+           QStringLiteral(" again.");
+}
+
 QString DamagedText(const QString& path, const QString& problem) {
     return QStringLiteral("The template database %1 cannot be used: %2.\n\nYou may need to "
                           "reinstall the ")
@@ -38,7 +48,16 @@ CQ47Database::OpenResult CQ47Database::Quit(const QString& message) {
 }
 
 bool CQ47Database::ReadAll() {
-    if (!ConnectFile(false, DatabasePath())) return false;
+    if (!ConnectDatabase(false)) return false;
+    if (OnServer()) {
+        QList<CW32DatabaseField> fields;
+        if (!ReadFields(TableName(TBL_SETTINGS), fields)) {
+            m_strConnectError = QStringLiteral("it holds no application tables yet (create them "
+                                               "with pq47ctl db init)");
+            Disconnect();
+            return false;
+        }
+    }
     const bool inspect = CW32Prompt::Current().IsKeyDown(W32Key::Ctrl);
     for (auto& table : m_tables) {
         if (!ReadTable(*table)) table->Clear(); // a table that cannot be read stays empty
@@ -58,7 +77,7 @@ CQ47Database::OpenResult CQ47Database::Open() {
     m_bQuit = false;
     m_bReplaced = false;
     const QString legacy = m_strDataDir + QStringLiteral("PQ47APP.mdb");
-    if (QFileInfo::exists(legacy) && !QFileInfo::exists(DatabasePath()) &&
+    if (!OnServer() && QFileInfo::exists(legacy) && !QFileInfo::exists(DatabasePath()) &&
         !QFile::rename(legacy, DatabasePath()))
         return Quit(QStringLiteral("Failed to access Database files.\n\nThey may be in use be "
                                    "another user.\n\nPlease try again later."));
@@ -66,6 +85,10 @@ CQ47Database::OpenResult CQ47Database::Open() {
     const CQ47TemplateInfo info = InspectTemplate(TemplatePath());
     if (!info.m_bReadable) return Quit(MissingText());
     if (!info.Sound()) return Quit(DamagedText(TemplatePath(), info.m_strProblem));
+    if (OnServer()) {
+        if (!ReadAll()) return Quit(ServerText(m_strConnectError));
+        return CheckVersion(info.m_nVersion, info.m_strCode);
+    }
     if (!QFileInfo::exists(DatabasePath()) && !QFile::copy(TemplatePath(), DatabasePath()))
         return Quit(MissingText());
     QFile(DatabasePath()).setPermissions(QFile(DatabasePath()).permissions() | QFile::WriteOwner);
@@ -86,6 +109,7 @@ CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
             QStringLiteral(
                 " needs to upgrade the existing Database on your computer.\n\nContinue?");
         if (W32Question(question, W32Buttons::OkCancel, W32Answer::Cancel) == W32Answer::Ok) {
+            if (OnServer()) return Replaced(ReplaceOnServer(true, templateVersion));
             if (upgraded.open() &&
                 (upgraded.close(), Upgrade(upgraded.fileName(), templateVersion)))
                 replacement = upgraded.fileName();
@@ -101,20 +125,21 @@ CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
                            "Database tables and reset them to they default empty states.\n\n"
                            "Do you want to upgrade the Database now?");
         if (W32Question(question, W32Buttons::YesNo, W32Answer::No, W32Icon::Stop) ==
-            W32Answer::Yes)
+            W32Answer::Yes) {
+            if (OnServer()) return Replaced(ReplaceOnServer(false, templateVersion));
             replacement = TemplatePath();
+        }
     }
-    if (!replacement.isEmpty()) {
-        m_bReplaced = Replace(replacement);
-        if (m_bReplaced)
-            W32Message(QStringLiteral("The Database has been successfully upgraded.\nThe ") +
-                           AppName() +
-                           QStringLiteral(" must now be restarted.\n\nPlease run the ") +
-                           AppName() + QStringLiteral(" again."),
-                       W32Icon::Information);
-        else
-            W32Message(kFailedText, W32Icon::Stop);
-    }
+    if (!replacement.isEmpty()) return Replaced(Replace(replacement));
+    return Quit({});
+}
+
+CQ47Database::OpenResult CQ47Database::Replaced(bool done) {
+    m_bReplaced = done;
+    if (done)
+        W32Message(SuccessText(), W32Icon::Information);
+    else
+        W32Message(kFailedText, W32Icon::Stop);
     return Quit({});
 }
 

@@ -30,7 +30,7 @@ bool ReadCounters(CW32Database& db, QSet<QString>& counters) {
     std::vector<CW32DatabaseRecord> rows;
     QList<CW32DatabaseField> fields;
     if (!db.ReadFields(QStringLiteral("Pages"), fields) ||
-        !db.QueryData(rows, QStringLiteral("SELECT \"Table\", NextUID FROM Pages")))
+        !db.QueryData(rows, QStringLiteral("SELECT \"Table\", \"NextUID\" FROM \"Pages\"")))
         return false;
     for (const CW32DatabaseRecord& row : rows)
         if (W32ToInt(row.GetValue(1)) > 0) counters.insert(row.GetValue(0));

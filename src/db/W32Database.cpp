@@ -115,10 +115,18 @@ bool CW32Database::Connect(bool writable, const QString& connectionString) {
 void CW32Database::Disconnect() {
     if (QSqlDatabase::contains(m_strConnection)) Db().close();
     m_bConnected = false;
+    m_bInTransaction = false;
     m_bWritable = false;
 }
 
 bool CW32Database::Execute(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+    // Without values the text runs as it is: a server prepares only queries and writes, not
+    // the statements that create tables.
+    if (values.isEmpty()) {
+        if (query.exec(sql)) return true;
+        TraceError(sql, query.lastError().text());
+        return false;
+    }
     if (query.lastQuery() != sql && !query.prepare(sql)) {
         TraceError(sql, query.lastError().text());
         return false;
@@ -166,4 +174,27 @@ bool CW32Database::CheckIntegrity() {
     std::vector<CW32DatabaseRecord> rows;
     return QueryData(rows, QStringLiteral("PRAGMA quick_check")) && rows.size() == 1 &&
            rows[0].GetValue(0) == QLatin1String("ok");
+}
+
+bool CW32Database::BeginTransaction() {
+    if (!m_bConnected || m_bInTransaction) return false;
+    QSqlDatabase db = Db();
+    m_bInTransaction =
+        IsSqlite() ? QueryAction(QStringLiteral("BEGIN IMMEDIATE")) : db.transaction();
+    if (!m_bInTransaction) m_strLastError = db.lastError().text();
+    return m_bInTransaction;
+}
+
+bool CW32Database::EndTransaction(bool commit) {
+    if (!m_bInTransaction) return false;
+    m_bInTransaction = false;
+    QSqlDatabase db = Db();
+    const bool ok =
+        IsSqlite() ? QueryAction(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))
+                   : (commit ? db.commit() : db.rollback());
+    if (!ok) {
+        m_strLastError = db.lastError().text();
+        if (commit && IsSqlite()) QueryAction(QStringLiteral("ROLLBACK"));
+    }
+    return ok && commit;
 }

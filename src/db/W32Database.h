@@ -24,6 +24,21 @@ public:
     CW32Database& operator=(const CW32Database&) = delete;
 
     bool Connect(bool writable, const QString& connectionString);
+    // Connects to a PostgreSQL server by a libpq URI ("postgresql://host/db?...") or keywords
+    // ("service=site"). A password in the target is refused: libpq takes it from ~/.pgpass,
+    // PGPASSFILE or a service file.
+    bool ConnectServer(bool writable, const QString& target);
+    // Whether a database target names a server (else it is empty or a file).
+    static bool IsServerTarget(const QString& target);
+    bool IsServer() const;
+    // Why the last connection attempt failed, for the person at the screen.
+    QString LastError() const { return m_strLastError; }
+    // The records of the last save that stopped because another writer had changed or removed
+    // them since they were read here ("UID 7"); empty after any other outcome.
+    QStringList LastConflicts() const { return m_conflicts; }
+    // Reads and saves between these belong to one transaction (each save then skips its own).
+    bool BeginTransaction();
+    bool EndTransaction(bool commit);
     // Connects to an SQLite file by path.
     bool ConnectFile(bool writable, const QString& path);
     void Disconnect();
@@ -59,6 +74,10 @@ protected:
 
 private:
     bool IsSqlite() const;
+    static QString NormaliseType(const QString& declared);
+    bool ServerOptions(const QString& target, bool writable, QString& options);
+    bool ReadFieldsServer(const QString& table, QList<CW32DatabaseField>& fields);
+    bool QueryRowsServer(std::vector<CW32DatabaseRecord>& rows, const QString& sql);
     // The SQLite handle under the Qt connection (the fast paths); null for other drivers.
     sqlite3* SqliteHandle() const;
     // Prepares (unless the query holds this statement already), binds and runs; traces failures.
@@ -75,6 +94,10 @@ private:
     // Both fill `failures` with the assignment list of each record that could not be written.
     bool SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql, QStringList& failures);
     bool SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql, QStringList& failures);
+    bool SaveTableServer(CW32DatabaseTable& table, const SaveSql& sql, QStringList& failures);
+    QStringList ServerConflicts(const CW32DatabaseTable& table);
+    bool WriteServer(CW32DatabaseTable& table, const SaveSql& sql, QStringList* failures,
+                     std::vector<uint32_t>& versions);
     static void TraceError(const QString& what, const QString& error);
 
     int m_nMaxValueLength;
@@ -83,4 +106,7 @@ private:
     bool m_bWritable = false;
     QString m_strDriver;
     bool m_bNative = false; // SQLite rows read and written through the handle
+    bool m_bInTransaction = false;
+    QString m_strLastError;
+    QStringList m_conflicts;
 };

@@ -4,9 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace {
 // Declared types read as the few names the layer knows: text columns are VARCHAR or LONGCHAR.
-QString NormaliseType(const QString& declared) {
+QString CW32Database::NormaliseType(const QString& declared) {
     const QString upper = declared.toUpper();
     if (upper.contains(QLatin1String("LONG")) || upper.contains(QLatin1String("MEMO")) ||
         upper == QLatin1String("TEXT") || upper.contains(QLatin1String("CLOB")))
@@ -18,6 +17,8 @@ QString NormaliseType(const QString& declared) {
         return QStringLiteral("DOUBLE");
     return upper.isEmpty() ? QStringLiteral("VARCHAR") : upper.section('(', 0, 0).trimmed();
 }
+
+namespace {
 
 QString TypeOf(const QSqlField& field) {
     switch (field.metaType().id()) {
@@ -37,7 +38,9 @@ QString TypeOf(const QSqlField& field) {
 bool CW32Database::ReadFields(const QString& table, QList<CW32DatabaseField>& fields) {
     fields.clear();
     if (!m_bConnected) return false;
-    if (IsSqlite()) {
+    if (IsServer()) {
+        if (!ReadFieldsServer(table, fields)) return false;
+    } else if (IsSqlite()) {
         std::vector<CW32DatabaseRecord> rows;
         if (!QueryData(rows,
                        QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"),
@@ -55,7 +58,8 @@ bool CW32Database::ReadFields(const QString& table, QList<CW32DatabaseField>& fi
     std::vector<CW32DatabaseRecord> remarks;
     if (Db().tables().contains(QStringLiteral("ColumnInfo")) &&
         QueryData(remarks,
-                  QStringLiteral("SELECT ColumnName, Remarks FROM ColumnInfo WHERE TableName = ?"),
+                  QStringLiteral("SELECT \"ColumnName\", \"Remarks\" FROM \"ColumnInfo\" WHERE "
+                                 "\"TableName\" = ?"),
                   {table})) {
         for (const CW32DatabaseRecord& row : remarks)
             for (CW32DatabaseField& field : fields)
@@ -70,7 +74,13 @@ bool CW32Database::ReadTable(CW32DatabaseTable& table) {
     const QString sql =
         QStringLiteral("SELECT * FROM %1 ORDER BY %2 ASC")
             .arg(QuoteName(table.m_strName), QuoteName(table.m_fields[0].m_strName));
-    if (!QueryData(table.m_records, sql)) {
+    // On a server each row comes with its version, for the save to check.
+    const bool read = IsServer()
+                          ? QueryRowsServer(table.m_records,
+                                            QString(sql).replace(QLatin1String("SELECT *"),
+                                                                 QLatin1String("SELECT xmin, *")))
+                          : QueryData(table.m_records, sql);
+    if (!read) {
         table.Clear();
         return false;
     }

@@ -54,6 +54,7 @@ QStringList CW32DatabaseRecord::GetValues() const {
 void CW32DatabaseRecord::SetValue(int field, const QString& value) {
     if (field < 0 || field >= GetCount()) return;
     const bool keepNew = m_bNew, keepChanged = m_bChanged;
+    const uint32_t keepVersion = m_nVersion;
     const QByteArray utf8 = value.toUtf8();
     Builder builder(GetCount());
     for (int i = 0; i < GetCount(); ++i) {
@@ -66,6 +67,7 @@ void CW32DatabaseRecord::SetValue(int field, const QString& value) {
     *this = builder.Take();
     m_bNew = keepNew;
     m_bChanged = keepChanged;
+    m_nVersion = keepVersion;
 }
 
 namespace {

@@ -35,6 +35,8 @@ public:
 
     bool m_bNew = false;
     bool m_bChanged = false;
+    // The row's version on a server when it was read (PostgreSQL's xmin); 0 when unknown.
+    uint32_t m_nVersion = 0;
 
 private:
     uint32_t Offset(int i) const;

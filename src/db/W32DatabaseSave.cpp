@@ -49,8 +49,17 @@ bool CW32Database::SaveTable(CW32DatabaseTable& table) {
     const SaveSql sql = MakeSaveSql(table);
     W32Trace(lcDb, "CW32Database::SaveTable (\"%s\")\n", qPrintable(table.m_strName));
     QStringList failures;
-    const bool saved =
-        m_bNative ? SaveTableNative(table, sql, failures) : SaveTableQt(table, sql, failures);
+    m_conflicts.clear();
+    const bool saved = IsServer()  ? SaveTableServer(table, sql, failures)
+                       : m_bNative ? SaveTableNative(table, sql, failures)
+                                   : SaveTableQt(table, sql, failures);
+    if (!m_conflicts.isEmpty())
+        W32Message(QStringLiteral("Another user saved changes to these records of the %1 table "
+                                  "after they were read here:\n\n%2\n\nNothing was saved and "
+                                  "your changes are kept. Reload the table to see the other "
+                                  "changes, then make yours again.")
+                       .arg(table.m_strName, m_conflicts.join(QStringLiteral(", "))),
+                   W32Icon::Warning);
     if (!failures.isEmpty()) W32Message(failures.join(QStringLiteral("\n\n")), W32Icon::Warning);
     if (!saved) return false;
     for (CW32DatabaseRecord& record : table.m_records)
@@ -81,7 +90,8 @@ CW32Database::SaveSql CW32Database::MakeSaveSql(const CW32DatabaseTable& table) 
 bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql,
                                QStringList& failures) {
     QSqlDatabase db = Db();
-    if (!db.transaction()) {
+    const bool own = !m_bInTransaction;
+    if (own && !db.transaction()) {
         TraceError(QStringLiteral("SaveTable"), db.lastError().text());
         return false;
     }
@@ -108,6 +118,7 @@ bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql,
     statements.insert.finish();
     statements.update.finish();
     statements.remove.finish();
+    if (!own) return ok; // the caller's transaction ends as a whole
     if (!ok || !db.commit()) {
         TraceError(QStringLiteral("SaveTable"), db.lastError().text());
         db.rollback();

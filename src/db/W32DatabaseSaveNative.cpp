@@ -48,7 +48,8 @@ bool Exec(sqlite3* db, const char* sql) {
 bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql,
                                    QStringList& failures) {
     sqlite3* db = SqliteHandle();
-    if (!db || !Exec(db, "BEGIN IMMEDIATE")) return false;
+    const bool own = !m_bInTransaction;
+    if (!db || (own && !Exec(db, "BEGIN IMMEDIATE"))) return false;
     const int fields = table.GetFieldCount();
     bool ok = true;
     {
@@ -78,6 +79,7 @@ bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql,
             ok = remove.Run();
         }
     }
+    if (!own) return ok; // the caller's transaction ends as a whole
     if (ok && Exec(db, "COMMIT")) return true;
     Exec(db, "ROLLBACK");
     return false;

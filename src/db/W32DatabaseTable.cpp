@@ -87,8 +87,10 @@ bool CW32DatabaseTable::SetValues(int record, const QStringList& values) {
     CW32DatabaseRecord& row = m_records[record];
     if (row.GetValues() != values) {
         const bool isNew = row.m_bNew;
+        const uint32_t version = row.m_nVersion;
         row = CW32DatabaseRecord(values);
         row.m_bNew = isNew;
+        row.m_nVersion = version;
         row.m_bChanged = true;
         m_bChanged = true;
     }
@@ -115,11 +117,13 @@ int CW32DatabaseTable::AddRecord(bool fromDefault, int uid) {
     if (uid > 0 && uidField >= 0) record.SetValue(uidField, QString::number(uid));
     record.m_bNew = true;
     record.m_bChanged = true;
+    record.m_nVersion = 0;
     // A stored row deleted and added again with the same key is one update, not two writes.
     const std::string_view key = record.GetUtf8(0);
     for (auto it = m_deleted.begin(); it != m_deleted.end(); ++it) {
         if (it->GetUtf8(0) == key) {
             record.m_bNew = false;
+            record.m_nVersion = it->m_nVersion;
             m_deleted.erase(it);
             break;
         }

@@ -13,7 +13,8 @@ constexpr int kSwapAttempts = 100;
 
 bool CW32Database::ReadCounter(const QString& table, QString& counter) {
     std::vector<CW32DatabaseRecord> rows;
-    if (!QueryData(rows, QStringLiteral("SELECT NextUID FROM Pages WHERE \"Table\"=?"), {table}) ||
+    if (!QueryData(rows, QStringLiteral("SELECT \"NextUID\" FROM \"Pages\" WHERE \"Table\"=?"),
+                   {table}) ||
         rows.size() != 1 || rows[0].GetCount() != 1)
         return false;
     counter = rows[0].GetValue(0);
@@ -23,7 +24,7 @@ bool CW32Database::ReadCounter(const QString& table, QString& counter) {
 // Sets the counter to `to` only if it still reads `from`; false when another writer came first.
 bool CW32Database::SwapCounter(const QString& table, const QString& from, int to) {
     const QString sql =
-        QStringLiteral("UPDATE Pages SET NextUID=? WHERE \"Table\"=? AND NextUID=?");
+        QStringLiteral("UPDATE \"Pages\" SET \"NextUID\"=? WHERE \"Table\"=? AND \"NextUID\"=?");
     W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(sql));
     QSqlQuery query(Db());
     return Execute(query, sql, {QString::number(to), table, from}) && query.numRowsAffected() == 1;

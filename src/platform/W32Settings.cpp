@@ -21,6 +21,9 @@ void Write(const char* key, const QVariant& value) {
 QString CW32Settings::AppData() {
     return Read("AppData", QString()).toString();
 }
+QString CW32Settings::Database() {
+    return Read("Database", QString()).toString();
+}
 QString CW32Settings::Version() {
     return Read("Version", QStringLiteral("*")).toString();
 }

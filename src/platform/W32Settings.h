@@ -8,6 +8,9 @@ class CW32Settings {
 public:
     // Data folder left by the installer; empty when absent.
     static QString AppData();
+    // The database in use: empty for the data folder's file, else a PostgreSQL connection
+    // target (a libpq URI or "service=NAME"; never a password).
+    static QString Database();
     // Product version whose disclaimer was last accepted; "*" when absent.
     static QString Version();
     static void SetVersion(const QString& version);

@@ -83,6 +83,7 @@ private:
     int MergeResults(CW32DatabaseTable& rows, bool& ok);
     bool AppendResult(const CW32DatabaseTable& rows, int row, const QString& uid);
     bool IsStoredResult(const QString& resultId);
+    int TakeServerUnit(int index, std::unique_ptr<CW32Database>& lock);
     bool RemoveWorkList(const QList<int>& uids);
 
     // Software update of an out-of-date USB Unit (UnitCommsUpdate.cpp).

@@ -6,8 +6,10 @@
 
 bool CUnitComms::SynchroniseUnits() {
     if (!HasUnits()) return false;
-    // Two runs at once (the window and a timer, say) would both take the same results.
-    if (m_syncLock.IsAlreadyRunning(QStringLiteral("pq47-sync")))
+    // Two runs at once (the window and a timer, say) would both take the same results. A
+    // database file is synchronised by one run at a time; on a server each Unit is locked there
+    // on its own, so several PCs work on different Units at once.
+    if (!m_db.OnServer() && m_syncLock.IsAlreadyRunning(QStringLiteral("pq47-sync")))
         return ReportFailure(QStringLiteral("Another synchronisation is already running.\n\n"
                                             "Please try again when it has finished."));
     m_progress.SetTitle(QStringLiteral("Synchronising Unit Data..."));
@@ -25,6 +27,12 @@ bool CUnitComms::SynchroniseUnits() {
 
     bool success = true;
     for (int i = 0; i < m_devices.size() && !W32QuitRequested(); ++i) {
+        std::unique_ptr<CW32Database> unitLock;
+        if (m_db.OnServer()) {
+            const int taken = TakeServerUnit(i, unitLock);
+            if (taken < 0) success = false;
+            if (taken <= 0) continue;
+        }
         if (!OpenUnit(i, true)) {
             ReportEvent(QStringLiteral("Failed to communicate with unit"));
             success = false;
@@ -64,6 +72,28 @@ bool CUnitComms::SynchroniseUnits() {
         m_progress.Finish(m_strLastError, true, 0);
     }
     return success;
+}
+
+// Another PC may hold this Unit: it is left to that PC (0). Otherwise the tables this PC is about
+// to change for the Unit are read again, with whatever other PCs saved since (1; -1 when that
+// fails).
+int CUnitComms::TakeServerUnit(int index, std::unique_ptr<CW32Database>& lock) {
+    const CQ47CommsDevice& device = m_devices[index];
+    lock = m_db.LockOnServer(QStringLiteral("unit ") + device.m_strName);
+    if (!lock) {
+        m_progress.AddEvent(
+            QStringLiteral("%1: being synchronised by another PC").arg(device.m_strName));
+        return 0;
+    }
+    for (Q47Table table : {TBL_UNITS, TBL_WORKLIST}) {
+        if (!m_db.ReReadTable(m_db.Table(table))) {
+            m_progress.AddEvent(
+                QStringLiteral("%1: the database server cannot be read").arg(device.m_strName));
+            return -1;
+        }
+        if (m_onTableSaved) m_onTableSaved(table);
+    }
+    return 1;
 }
 
 bool CUnitComms::RecordSyncTime() {

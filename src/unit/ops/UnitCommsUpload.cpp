@@ -167,15 +167,9 @@ int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {
     return -1;
 }
 
-// The file may hold results this process has not read (another program saved them since).
+// The database may hold results this process has not read (another program saved them since).
 bool CUnitComms::IsStoredResult(const QString& resultId) {
-    std::vector<CW32DatabaseRecord> found;
-    return m_db.QueryData(
-               found,
-               QStringLiteral("SELECT UID FROM Results WHERE ResultID = ? COLLATE NOCASE "
-                              "LIMIT 1"),
-               {resultId}) &&
-           !found.empty();
+    return m_db.IsStoredResult(resultId);
 }
 
 bool CUnitComms::AppendResult(const CW32DatabaseTable& rows, int i, const QString& uid) {
