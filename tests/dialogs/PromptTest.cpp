@@ -4,6 +4,7 @@
 #include "dialogs/MessageBoxPrompt.h"
 #include "platform/AppValues.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -96,7 +97,15 @@ TEST(PromptKeys, ReadsTheModifiersHeldNow) {
         EXPECT_FALSE(prompt.IsKeyDown(k.asked));
     }
 }
-TEST(PromptFiles, SaveAsAnswersWithTheFileTyped) {
+// Clicks the file dialog's button of this role.
+void ClickRole(QFileDialog* dialog, QDialogButtonBox::ButtonRole role) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    for (QAbstractButton* b : buttons->buttons())
+        if (buttons->buttonRole(b) == role) QTest::mouseClick(b, Qt::LeftButton);
+}
+
+TEST(PromptFiles, SaveAsAnswersWithTheFileChosen) {
     CMessageBoxPrompt prompt;
     QTemporaryDir dir;
     const QString path = dir.filePath("results.csv");
@@ -105,18 +114,16 @@ TEST(PromptFiles, SaveAsAnswersWithTheFileTyped) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_TRUE(dialog);
         title = dialog->windowTitle();
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(name);
-        name->clear();
-        QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
+        dialog->selectFile(path);
+        ClickRole(dialog, QDialogButtonBox::AcceptRole);
     });
     EXPECT_EQ(
         W32SaveFileName({"Export Results", dir.filePath("proposed.csv"), "CSV Files (*.csv)"}),
         path);
     EXPECT_EQ(title, "Export Results");
 
-    WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    WhenModal(
+        [](QWidget* w) { ClickRole(qobject_cast<QFileDialog*>(w), QDialogButtonBox::RejectRole); });
     EXPECT_TRUE(W32SaveFileName({"Export Results", path, "CSV Files (*.csv)"}).isEmpty());
 }
 } // namespace
