@@ -26,13 +26,14 @@ bool RunTimeSynchronisation(CQ47Database& db, QWidget* owner) {
 
 bool CaptureScreenshotToClipboard(CQ47Database& db, QWidget* owner) {
     return WithComms(db, owner, [](CUnitComms& comms) {
-        return comms.CaptureUnitScreenshot(
-            [](const QImage& image) {
-                QClipboard* clipboard = QGuiApplication::clipboard();
-                if (!clipboard || image.isNull()) return QStringLiteral("Capture Failed!");
-                clipboard->setImage(image);
-                return QString();
-            },
-            QStringLiteral("Copied to clipboard Paste buffer."));
+        return comms.CaptureUnitScreenshot(CopyScreenshotToClipboard,
+                                           QStringLiteral("Copied to clipboard Paste buffer."));
     });
+}
+
+QString CopyScreenshotToClipboard(const QImage& image) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || image.isNull()) return QStringLiteral("Capture Failed!");
+    clipboard->setImage(image);
+    return {};
 }

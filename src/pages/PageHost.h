@@ -6,18 +6,19 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CPageView;
 class CQ47DatabaseTable;
 class CW32Progress;
 
-enum PageAction { PA_ADD = 0x2, PA_MODIFY = 0x4, PA_DELETE = 0x8 };
+enum PageEditAction { PA_ADD = 0x2, PA_MODIFY = 0x4, PA_DELETE = 0x8 };
 
 class PageHost {
 public:
     virtual ~PageHost() = default;
 
-    // The page-action check: an action bit of PageAction for the page identity; false refuses
+    // The page-action check: an action bit of PageEditAction for the page identity; false refuses
     // (after the host's own question and login).
     virtual bool CheckPageAction(int action, int pageIdentity) = 0;
     // The check of one protected feature by its name ("Change User Password").
@@ -38,17 +39,14 @@ public:
     virtual CPageView* FindPage(const QString& caption) = 0;
     // A filter was stored: the Filters page shows the table again.
     virtual void FiltersChanged() = 0;
-    // The progress report of long page work (exports).
-    virtual CW32Progress& Progress() = 0;
+    // A progress report for long page work (exports); it ends when the object is released.
+    virtual std::unique_ptr<CW32Progress> MakeProgress() = 0;
 };
 
 // Allows every action, confirms no dialog unless told to, and records what was asked
 // ("page-action 4 110", "protected Change User Password", "restrictions 3", "go-to 21331 North").
 class PermissivePageHost : public PageHost {
 public:
-    PermissivePageHost();
-    ~PermissivePageHost() override;
-
     bool CheckPageAction(int action, int pageIdentity) override;
     bool CheckProtectedAction(const QString& feature) override;
     bool EditPassword(const QString& userId, QString& stored) override;
@@ -59,19 +57,20 @@ public:
     void GoToDefinition(uint16_t referenceCode, const QString& text) override;
     CPageView* FindPage(const QString& caption) override;
     void FiltersChanged() override;
-    CW32Progress& Progress() override;
+    std::unique_ptr<CW32Progress> MakeProgress() override;
 
     // A record dialog: given the dialog's name ("restrictions", "bands", "assay",
     // "connectivity"), the table and the record; returns whether it ended with OK.
     std::function<bool(const QString&, CQ47DatabaseTable&, int)> m_recordDialog;
     std::function<bool(const QString& userId, QString& stored)> m_passwordDialog;
-    // Actions refused by number (PageAction bits) and features refused by name.
+    // Actions refused by number (PageEditAction bits) and features refused by name.
     int m_nRefusedActions = 0;
     QStringList m_refusedFeatures;
     QList<CPageView*> m_pages;
     QStringList m_calls;
+    // The progress reports made; a report that reports to nobody when unset.
+    std::function<std::unique_ptr<CW32Progress>()> m_makeProgress;
 
 private:
     bool RecordDialog(const QString& name, CQ47DatabaseTable& table, int record);
-    CW32Progress* m_pProgress;
 };

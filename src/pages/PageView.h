@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class CQ47ListCtrl;
+class CW32Excel;
+class CW32Progress;
 class CW32InplaceEdit;
 class PageHost;
 class QKeyEvent;
@@ -64,6 +66,11 @@ public:
     // The filter definition dialog for a column (-1: the whole filter); true when it changed.
     bool EditColumnFiltering(int column);
 
+    // --- export (the window's Export menu): asks for the file, writes it with a progress report
+    // and opens it with the desktop's program. False when nothing was written.
+    bool ExportData(bool selectedOnly);
+    bool ExportKineticData();
+
     // Mouse and keys of the list (also driven by the window).
     void ShowHeaderMenu(int column);
     void ShowDataListMenu(int line, int column, const QPoint& global);
@@ -78,6 +85,9 @@ private:
     bool EditWithDialog(uint16_t code, int record, int field);
     bool EditStoredFilter(int record);
     QString MenuText(QString text, int line, int column) const;
+    bool OpenExportFile(CW32Excel& out);
+    bool CloseExportFile(CW32Excel& out, CW32Progress& progress);
+    bool WriteExport(const QList<int>& lines, bool kinetic);
 
     PageCore m_core;
     PageHost& m_host;

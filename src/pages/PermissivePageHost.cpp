@@ -3,12 +3,6 @@
 #include "pages/PageView.h"
 #include "platform/W32Progress.h"
 
-PermissivePageHost::PermissivePageHost() : m_pProgress(new CW32NullProgress) {}
-
-PermissivePageHost::~PermissivePageHost() {
-    delete m_pProgress;
-}
-
 bool PermissivePageHost::CheckPageAction(int action, int pageIdentity) {
     m_calls << QStringLiteral("page-action %1 %2").arg(action).arg(pageIdentity);
     return (m_nRefusedActions & action) == 0;
@@ -60,6 +54,8 @@ void PermissivePageHost::FiltersChanged() {
     m_calls << QStringLiteral("filters-changed");
 }
 
-CW32Progress& PermissivePageHost::Progress() {
-    return *m_pProgress;
+std::unique_ptr<CW32Progress> PermissivePageHost::MakeProgress() {
+    m_calls << QStringLiteral("progress");
+    if (m_makeProgress) return m_makeProgress();
+    return std::make_unique<CW32NullProgress>();
 }

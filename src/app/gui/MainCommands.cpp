@@ -1,27 +1,22 @@
-// The main window's commands: synchronisation, saving, refreshing and the toolbar menus.
+// The main window's commands: synchronisation, saving, refreshing, lines, the barcode dialog
+// and which of them are enabled.
 #include "app/gui/MainWindow.h"
-#include "app/gui/PageButtons.h"
 
-#include "dialogs/AboutDlg.h"
-#include "dialogs/AdminDlg.h"
-#include "platform/AppValues.h"
+#include "dialogs/BarcodeDlg.h"
+#include "pages/PageView.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Wait.h"
+#include "ui/list/Q47ListCtrl.h"
 #include "unit/ops/UnitComms.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QUrl>
-#include <QWidget>
+#include <QEvent>
+#include <QTimer>
 
 // Runs one Unit operation with its report window; meanwhile the window takes no input and no
-// command, so nothing else can start an operation or touch a table.
+// command, so nothing else can start an operation or touch a table. The pages show the tables
+// as the operation left them.
 void CPQ47APPDlg::RunUnitOperation(const std::function<void(CW32Progress&)>& operation) {
     if (m_bBusy) return;
     m_bBusy = true;
@@ -31,10 +26,24 @@ void CPQ47APPDlg::RunUnitOperation(const std::function<void(CW32Progress&)>& ope
         std::unique_ptr<CW32Progress> progress = m_makeProgress(this);
         operation(*progress);
     }
+    for (CPageView* page : std::as_const(m_created))
+        page->RefreshList();
     setEnabled(true);
     m_bBusy = false;
     UpdateCommands();
     if (W32QuitRequested()) OnQuitRequest(); // asked while the operation ran
+}
+
+// The Unit operations ask the logged-in person before a protected step.
+void CPQ47APPDlg::RunComms(const std::function<void(CUnitComms&)>& operation) {
+    RunUnitOperation([this, &operation](CW32Progress& progress) {
+        CUnitComms comms(m_db, progress);
+        if (!m_bUnattended) // nobody to log in: a protected step does not start
+            comms.m_checkProtectedAction = [](int bits) {
+                return CAppAccess::Get().CheckProtectedAction(bits);
+            };
+        if (comms.HasUnits()) operation(comms);
+    });
 }
 
 void CPQ47APPDlg::OnSync() {
@@ -45,136 +54,83 @@ void CPQ47APPDlg::OnSync() {
             return;
         if (!m_db.SaveAll()) return;
     }
-    RunUnitOperation([this](CW32Progress& progress) {
-        CUnitComms comms(m_db, progress);
-        m_bLastSync = comms.HasUnits() && comms.SynchroniseUnits();
-    });
+    m_bLastSync = false;
+    RunComms([this](CUnitComms& comms) { m_bLastSync = comms.SynchroniseUnits(); });
 }
 
 void CPQ47APPDlg::OnSave() {
     if (m_bBusy) return;
     m_db.SaveAll();
+    if (CPageView* page = CurrentView()) page->Redraw();
     UpdateCommands();
 }
 
 void CPQ47APPDlg::OnRefresh() {
-    if (m_bBusy) return;
-    for (const CPageButtonInfo& info : PageButtonInfos()) {
-        if (info.m_nId != m_nCurrent) continue;
-        CQ47DatabaseTable& table = m_db.Table(info.m_table);
-        if (table.m_bChanged) {
-            const W32Answer answer =
-                W32Question(QStringLiteral("Do you want to save your changes?"),
-                            W32Buttons::YesNoCancel, W32Answer::Cancel);
-            if (answer == W32Answer::Cancel) return;
-            if (answer == W32Answer::Yes && !m_db.SaveTable(table)) return;
-        }
-        m_db.ReReadTable(table);
-    }
+    CPageView* page = CurrentView();
+    if (m_bBusy || !page || !page->AskSaveChanges(true)) return;
+    page->List().Clear();
+    m_db.ReReadTable(page->Core().Table());
+    if (CW32Prompt::Current().IsKeyDown(W32Key::Ctrl))
+        page->RestoreDefaultView();
+    else
+        page->RefreshList();
     UpdateCommands();
 }
 
-QMenu* CPQ47APPDlg::BuildFilterMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("filterMenu"));
-    return menu;
+void CPQ47APPDlg::OnAdd() {
+    CPageView* page = CurrentView();
+    if (m_bBusy || !page || !page->Core().CanAddLines()) return;
+    if (!CheckPageAction(PA_ADD, page->Identity())) return;
+    page->AddLine(-1);
+    UpdateCommands();
 }
 
-QMenu* CPQ47APPDlg::BuildExportMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("exportMenu"));
-    return menu;
+void CPQ47APPDlg::OnDelete() {
+    CPageView* page = CurrentView();
+    if (m_bBusy || !page || !page->List().HasSelection()) return;
+    if (!CheckPageAction(PA_DELETE, page->Identity())) return;
+    page->OnListCommand(CMD_DELETE_LINE, page->List().FirstSelectedLine(), 0);
+    UpdateCommands();
 }
 
-QMenu* CPQ47APPDlg::BuildAdminMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("adminMenu"));
-    CAppAccess& access = CAppAccess::Get();
-    QAction* login = menu->addAction(QStringLiteral("Administrator Login"), this,
-                                     [] { CAppAccess::Get().Login(LOGIN_ADMIN); });
-    login->setObjectName(QStringLiteral("adminLoginItem"));
-    login->setCheckable(true);
-    login->setChecked(access.IsAdministrator());
-    login->setEnabled(!access.IsAdministrator());
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Application Administrator Settings"), this,
-                    [this] {
-                        if (CAppAccess::Get().CheckProtectedAction(FEATURE_ADMIN)) return;
-                        CAdminDlg dialog(m_db, this);
-                        dialog.exec();
-                        UpdateCommands();
-                    })
-        ->setObjectName(QStringLiteral("adminSettingsItem"));
-    return menu;
+void CPQ47APPDlg::OnBarcode() {
+    if (m_bBusy) return;
+    CBarcodeDlg dialog(this);
+    dialog.exec();
 }
 
-namespace {
-// A Unit's serial device that exists but that this user may not open: the dialout group.
-QString UnreachableSerialDevice() {
-    const QDir dev(QStringLiteral("/dev"));
-    for (const QString& name : dev.entryList({QStringLiteral("ttyUSB*")}, QDir::System)) {
-        const QFileInfo device(dev.filePath(name));
-        if (!device.isReadable() || !device.isWritable()) return device.filePath();
+void CPQ47APPDlg::UpdateCommands() {
+    m_bUpdatePending = false;
+    const bool idle = !m_bBusy;
+    for (QAction* action : std::as_const(m_commands))
+        action->setEnabled(idle);
+    CPageView* page = CurrentView();
+    const bool lines = page && page->List().HasSelection();
+    Command(ID_SAVE)->setEnabled(idle && AnyTableChanged());
+    Command(ID_ADD)->setEnabled(idle && page && page->Core().CanAddLines());
+    Command(ID_DELETE)->setEnabled(idle && lines);
+    Command(ID_EXPORT)->setEnabled(idle && page && page->Core().LineCount() > 0);
+    Command(ID_FILTER)->setEnabled(idle && page && (page->Core().Info().m_nFlags & PF_FILTERS));
+}
+
+void CPQ47APPDlg::UpdateCommandsLater() {
+    if (m_bUpdatePending) return;
+    m_bUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_bUpdatePending) UpdateCommands();
+    });
+}
+
+// Edits, selections and dialogs all end in a key or a mouse button let go; the enabling follows
+// them without any polling.
+bool CPQ47APPDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+        UpdateCommandsLater();
+        break;
+    default:
+        break;
     }
-    return {};
-}
-} // namespace
-
-QMenu* CPQ47APPDlg::BuildHelpMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("helpMenu"));
-    const CAppValues& app = CAppValues::Get();
-    const QString manual = app.m_strInstallDir + QStringLiteral("Instructions For Use.pdf");
-    QAction* instructions = menu->addAction(QStringLiteral("Instructions for Use"), this, [manual] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()));
-    });
-    instructions->setObjectName(QStringLiteral("instructionsItem"));
-    instructions->setEnabled(QFileInfo(manual).isFile());
-    menu->addAction(QStringLiteral("Capture Unit Screenshot"), this,
-                    [this] {
-                        RunUnitOperation([this](CW32Progress& progress) {
-                            CUnitComms comms(m_db, progress);
-                            if (!comms.HasUnits()) return;
-                            comms.CaptureUnitScreenshot(
-                                [](const QImage& image) {
-                                    QGuiApplication::clipboard()->setImage(image);
-                                    return QString();
-                                },
-                                QStringLiteral("Copied to clipboard Paste buffer."));
-                        });
-                    })
-        ->setObjectName(QStringLiteral("screenshotItem"));
-    // Linux needs no driver; a device the user may not open needs the dialout group instead.
-    const QString blocked = UnreachableSerialDevice();
-    QAction* access = menu->addAction(QStringLiteral("USB Access..."), this, [blocked] {
-        W32Message(QStringLiteral("The %1 Unit at %2 cannot be opened by your user.\n\nAdd "
-                                  "yourself to the 'dialout' group (sudo adduser $USER dialout), "
-                                  "then log out and in again.")
-                       .arg(CAppValues::Get().m_strUnitName, blocked),
-                   W32Icon::Information);
-    });
-    access->setObjectName(QStringLiteral("usbAccessItem"));
-    access->setEnabled(!blocked.isEmpty());
-    menu->addAction(QStringLiteral("Check online for App Updates"))->setEnabled(false);
-    menu->addAction(QStringLiteral("Recover Unit Software Update"))->setEnabled(false);
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Support..."), this,
-                    [this] {
-                        const CQ47DatabaseTable& settings = m_db.Table(TBL_SETTINGS);
-                        const QString support =
-                            settings.GetValue(0, QStringLiteral("Support")).trimmed();
-                        if (support.isEmpty()) return;
-                        const bool mail =
-                            support.contains('@') && !support.contains(QLatin1String("://"));
-                        QDesktopServices::openUrl(mail ? QUrl(QStringLiteral("mailto:") + support)
-                                                       : QUrl::fromUserInput(support));
-                    })
-        ->setObjectName(QStringLiteral("supportItem"));
-    menu->addAction(QStringLiteral("About %1").arg(app.m_strAppName), this,
-                    [this] {
-                        CAboutDlg about(false, &m_db, this);
-                        about.exec();
-                    })
-        ->setObjectName(QStringLiteral("aboutItem"));
-    return menu;
+    return QDialog::eventFilter(watched, event);
 }

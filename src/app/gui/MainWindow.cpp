@@ -3,16 +3,20 @@
 
 #include "app/gui/PageButtons.h"
 #include "dialogs/ProgressDlg.h"
+#include "pages/PageView.h"
 #include "platform/AppValues.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Settings.h"
 #include "platform/W32Wait.h"
+#include "ui/list/Q47ListCtrl.h"
 #include "unit/ops/UnitComms.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -56,6 +60,7 @@ CPQ47APPDlg::CPQ47APPDlg(CQ47Database& db, bool unattended, QWidget* parent)
     }
     column->addStretch(1);
     BuildPages();
+    qApp->installEventFilter(this);
     // A first size that suits the screen; the window never becomes smaller than it.
     const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : QSize(1024, 680);
     resize(QSize(1024, 680).boundedTo(room));
@@ -103,6 +108,9 @@ void CPQ47APPDlg::BuildToolbar() {
     connect(Command(ID_SYNC), &QAction::triggered, this, &CPQ47APPDlg::OnSync);
     connect(Command(ID_SAVE), &QAction::triggered, this, &CPQ47APPDlg::OnSave);
     connect(Command(ID_REFRESH), &QAction::triggered, this, &CPQ47APPDlg::OnRefresh);
+    connect(Command(ID_ADD), &QAction::triggered, this, &CPQ47APPDlg::OnAdd);
+    connect(Command(ID_DELETE), &QAction::triggered, this, &CPQ47APPDlg::OnDelete);
+    connect(Command(ID_BARCODE), &QAction::triggered, this, &CPQ47APPDlg::OnBarcode);
     connect(Command(ID_FILTER), &QAction::triggered, this,
             [this] { ShowMenu(ID_FILTER, BuildFilterMenu()); });
     connect(Command(ID_EXPORT), &QAction::triggered, this,
@@ -116,31 +124,27 @@ void CPQ47APPDlg::BuildToolbar() {
     });
 }
 
-// Until the table pages are hosted, each page shows its title over an empty area.
+// The pages in their order of creation, each showing its default view.
 void CPQ47APPDlg::BuildPages() {
-    for (const CPageButtonInfo& info : PageButtonInfos()) {
-        auto* page = new QWidget(m_pPageArea);
-        page->setObjectName(QStringLiteral("page_%1").arg(QLatin1String(info.m_pszText)));
-        auto* layout = new QVBoxLayout(page);
-        auto* title = new QLabel(PageTitle(info), page);
-        title->setObjectName(QStringLiteral("pageTitle"));
-        QFont bold = title->font();
-        bold.setBold(true);
-        bold.setPointSizeF(bold.pointSizeF() * 1.3);
-        title->setFont(bold);
-        layout->addWidget(title);
-        layout->addStretch(1);
+    for (const PageInfo& info : PageCatalogue()) {
+        auto* page = new CPageView(m_db, info, *this, m_pPageArea);
+        page->RestoreDefaultView();
         m_pPageArea->addWidget(page);
-        m_pages.insert(info.m_nId, page);
+        m_created.append(page);
+        for (const CPageButtonInfo& button : PageButtonInfos())
+            if (QLatin1String(button.m_pszCaption) == QLatin1String(info.m_szCaption))
+                m_pages.insert(button.m_nId, page);
+        connect(page->List().selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &CPQ47APPDlg::UpdateCommandsLater);
     }
 }
 
-QWidget* CPQ47APPDlg::Page(int buttonId) const {
+CPageView* CPQ47APPDlg::Page(int buttonId) const {
     return m_pages.value(buttonId);
 }
 
 void CPQ47APPDlg::SelectPage(int buttonId) {
-    QWidget* page = Page(buttonId);
+    CPageView* page = Page(buttonId);
     if (!page) return;
     if (buttonId != m_nCurrent) {
         m_nCurrent = buttonId;
@@ -148,7 +152,7 @@ void CPQ47APPDlg::SelectPage(int buttonId) {
         for (CPageButton* button : m_buttons)
             button->SetCurrent(button->Info().m_nId == buttonId);
     }
-    page->setFocus();
+    page->List().setFocus();
     UpdateCommands();
 }
 
@@ -157,6 +161,7 @@ void CPQ47APPDlg::ShowUsersPage() {
 }
 
 void CPQ47APPDlg::RefreshUsersPage() {
+    if (CPageView* users = Page(1011)) users->RefreshList();
     UpdateCommands();
 }
 
@@ -170,17 +175,6 @@ bool CPQ47APPDlg::AnyTableChanged() const {
     return false;
 }
 
-void CPQ47APPDlg::UpdateCommands() {
-    const bool idle = !m_bBusy;
-    for (QAction* action : std::as_const(m_commands))
-        action->setEnabled(idle);
-    Command(ID_SAVE)->setEnabled(idle && AnyTableChanged());
-    // Commands that act on a page's lines or open the barcode dialog wait for those to be
-    // hosted here.
-    for (int id : {ID_FILTER, ID_EXPORT, ID_ADD, ID_DELETE, ID_BARCODE})
-        Command(id)->setEnabled(false);
-}
-
 void CPQ47APPDlg::ShowMenu(int id, QMenu* menu) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QWidget* button = m_pToolbar->widgetForAction(Command(id));
@@ -192,10 +186,7 @@ void CPQ47APPDlg::Start() {
     if (m_bUnattended) {
         SelectPage(1013); // Protocols
         showMaximized();
-        RunUnitOperation([this](CW32Progress& progress) {
-            CUnitComms comms(m_db, progress);
-            m_bLastSync = comms.HasUnits() && comms.SynchroniseUnits();
-        });
+        RunComms([this](CUnitComms& comms) { m_bLastSync = comms.SynchroniseUnits(); });
         done(m_bLastSync ? QDialog::Accepted : QDialog::Rejected);
         return;
     }

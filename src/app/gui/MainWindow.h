@@ -4,6 +4,7 @@
 // and asks the closing questions.
 #include "db/Q47Database.h"
 #include "dialogs/AppAccess.h"
+#include "pages/PageHost.h"
 
 #include <QDialog>
 #include <QHash>
@@ -11,6 +12,8 @@
 #include <functional>
 
 class CPageButton;
+class CPageView;
+class CUnitComms;
 class CW32Progress;
 class QAction;
 class QMenu;
@@ -31,7 +34,7 @@ enum MainCommand {
     ID_CLOSE = 57665,
 };
 
-class CPQ47APPDlg : public QDialog, public CLoginHost {
+class CPQ47APPDlg : public QDialog, public CLoginHost, public PageHost {
     Q_OBJECT
 public:
     // unattended: the /sync run (Protocols page, maximised, synchronise, close).
@@ -47,7 +50,8 @@ public:
 
     void SelectPage(int buttonId);
     int CurrentPage() const { return m_nCurrent; }
-    QWidget* Page(int buttonId) const;
+    CPageView* Page(int buttonId) const;
+    CPageView* CurrentView() const { return Page(m_nCurrent); }
     QAction* Command(int id) const { return m_commands.value(id); }
     // Recomputes which commands are enabled (after every command and page change).
     void UpdateCommands();
@@ -61,10 +65,26 @@ public:
     void RefreshUsersPage() override;
     void SetTitle(const QString& title) override;
 
+    // What the pages ask of the window.
+    bool CheckPageAction(int action, int pageIdentity) override;
+    bool CheckProtectedAction(const QString& feature) override;
+    bool EditPassword(const QString& userId, QString& stored) override;
+    bool EditRestrictions(CQ47DatabaseTable& table, int record) override;
+    bool EditProtocolBands(CQ47DatabaseTable& table, int record) override;
+    bool EditAssay(CQ47DatabaseTable& table, int record) override;
+    bool EditConnectivity(CQ47DatabaseTable& table, int record) override;
+    void GoToDefinition(uint16_t referenceCode, const QString& text) override;
+    CPageView* FindPage(const QString& caption) override;
+    void FiltersChanged() override;
+    std::unique_ptr<CW32Progress> MakeProgress() override;
+
     // Commands.
     void OnSync();
     void OnSave();
     void OnRefresh();
+    void OnAdd();
+    void OnDelete();
+    void OnBarcode();
     // The save question of closing; true when the window may close.
     bool AskSaveOnClose();
     // A quit request: the window closes after the save question (a running operation ends
@@ -74,6 +94,7 @@ public:
     void done(int result) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override; // Escape: the close question
     void accept() override; // Enter does nothing
     void closeEvent(QCloseEvent* event) override;
@@ -88,21 +109,29 @@ private:
     QMenu* BuildExportMenu();
     QMenu* BuildAdminMenu();
     QMenu* BuildHelpMenu();
+    void AddSavedFilterItems(QMenu* menu, CPageView& page);
+    void ShowAdminDialog(QDialog& dialog);
+    // After the person did something: the enabling once the events of that input are handled.
+    void UpdateCommandsLater();
     void RestorePlacement();
     void SavePlacement();
     bool AnyTableChanged() const;
     void RunUnitOperation(const std::function<void(CW32Progress&)>& operation);
+    // A Unit operation over the connected Units (nothing when none is connected).
+    void RunComms(const std::function<void(CUnitComms&)>& operation);
 
     CQ47Database& m_db;
     bool m_bUnattended;
     QToolBar* m_pToolbar = nullptr;
     QStackedWidget* m_pPageArea = nullptr;
     QList<CPageButton*> m_buttons;
-    QHash<int, QWidget*> m_pages; // by button id
+    QHash<int, CPageView*> m_pages; // by button id
+    QList<CPageView*> m_created;    // in creation order
     QHash<int, QAction*> m_commands;
     int m_nCurrent = 0;
     bool m_bBusy = false;
     bool m_bLastSync = false;
     bool m_bClosing = false;
     bool m_bSizeFixed = false;
+    bool m_bUpdatePending = false;
 };

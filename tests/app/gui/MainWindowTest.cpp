@@ -1,9 +1,9 @@
 // The window program in the test's own process: the command line, start-up's rules, the main
 // window's pages, commands and closing questions, and a synchronisation through the progress
 // dialog against the simulator. Offscreen, real key and mouse events, a scripted person.
-#include "app/gui/MainWindow.h"
 #include "app/gui/AppStart.h"
 #include "app/gui/GuiCommandLine.h"
+#include "app/gui/GuiFixture.h"
 #include "app/gui/PageButtons.h"
 #include "common/TempDir.h"
 #include "common/UnitSim.h"
@@ -28,49 +28,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
-
-namespace {
-class GuiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_dir.Path("config").toLocal8Bit());
-        QDir().mkpath(m_dir.Path("usb"));
-        qputenv("PQ47_VIRTUAL_USB_DIR", m_dir.Path("usb").toLocal8Bit());
-        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
-        CAppValues& app = CAppValues::Get();
-        app.LoadOemNames();
-        app.m_strDataDir = m_dir.Path() + "/";
-        QCoreApplication::setOrganizationName(app.m_strCompanyName);
-        QCoreApplication::setApplicationName(app.m_strAppName);
-    }
-    void TearDown() override {
-        CAppAccess::Get().Reset();
-        W32ClearQuit();
-    }
-    void OpenWindow() {
-        m_db = std::make_unique<CQ47Database>(m_dir.Path() + "/");
-        ASSERT_FALSE(m_db->QuitRequested());
-        m_window = std::make_unique<CPQ47APPDlg>(*m_db, false);
-        m_window->Start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-    QToolButton* PageButton(const char* text) {
-        return m_window->findChild<QToolButton*>(QString("page%1").arg(text));
-    }
-    bool Asked(const QString& text) const {
-        for (const W32PromptRequest& r : m_prompt.m_asked)
-            if (r.text.startsWith(text)) return true;
-        return false;
-    }
-    QString AppName() const { return CAppValues::Get().m_strAppName; }
-
-    CTestDir m_dir;
-    CW32ScriptedPrompt m_prompt;
-    std::unique_ptr<CQ47Database> m_db;
-    std::unique_ptr<CPQ47APPDlg> m_window;
-};
-} // namespace
 
 TEST(GuiCommandLine, SwitchesInAnyCaseAndTheirLinuxSpellings) {
     const struct {
@@ -133,9 +90,8 @@ TEST_F(GuiTest, PageButtonsSwitchPagesWithTheirColoursAndTooltips) {
                                                                         : "rgb(64,64,64)"));
         }
     }
-    auto* units = m_window->Page(1015)->findChild<QLabel*>("pageTitle");
-    ASSERT_NE(units, nullptr);
-    EXPECT_EQ(units->text(), CAppValues::Get().m_strUnitName + " Unit Settings");
+    EXPECT_EQ(m_window->Page(1015)->Heading().text(),
+              (CAppValues::Get().m_strUnitName + " Unit Settings").toUpper());
 }
 
 TEST_F(GuiTest, ToolbarCarriesLabelledCommandsAndSaveFollowsChanges) {
@@ -324,4 +280,10 @@ TEST_F(GuiTest, SyncFromTheWindowThroughTheProgressDialog) {
     for (int row = 0; row < results.GetRecordCount(); ++row)
         fromUnit += results.GetValue(row, "UnitID") == "000057" ? 1 : 0;
     EXPECT_EQ(fromUnit, 4);
+    // The Results page shows them.
+    int shown = 0;
+    const PageCore& page = m_window->Page(1014)->Core();
+    for (int line = 0; line < page.LineCount(); ++line)
+        shown += results.GetValue(page.LineRecord(line), "UnitID") == "000057" ? 1 : 0;
+    EXPECT_EQ(shown, 4);
 }

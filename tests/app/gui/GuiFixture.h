@@ -1,0 +1,58 @@
+#pragma once
+// The window program in the test's own process, on a copy of the template in a private data
+// folder, with a scripted person.
+#include "app/gui/MainWindow.h"
+#include "common/TempDir.h"
+#include "dialogs/AppAccess.h"
+#include "pages/PageView.h"
+#include "platform/AppValues.h"
+#include "platform/W32Prompt.h"
+#include "platform/W32Wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.Path("config").toLocal8Bit());
+        QDir().mkpath(m_dir.Path("usb"));
+        qputenv("PQ47_VIRTUAL_USB_DIR", m_dir.Path("usb").toLocal8Bit());
+        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
+        CAppValues& app = CAppValues::Get();
+        app.LoadOemNames();
+        app.m_strDataDir = m_dir.Path() + "/";
+        QCoreApplication::setOrganizationName(app.m_strCompanyName);
+        QCoreApplication::setApplicationName(app.m_strAppName);
+    }
+    void TearDown() override {
+        CAppAccess::Get().Reset();
+        W32ClearQuit();
+    }
+    void OpenWindow() {
+        m_db = std::make_unique<CQ47Database>(m_dir.Path() + "/");
+        ASSERT_FALSE(m_db->QuitRequested());
+        m_window = std::make_unique<CPQ47APPDlg>(*m_db, false);
+        m_window->Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    QToolButton* PageButton(const char* text) {
+        return m_window->findChild<QToolButton*>(QString("page%1").arg(text));
+    }
+    bool Asked(const QString& text) const {
+        for (const W32PromptRequest& r : m_prompt.m_asked)
+            if (r.text.startsWith(text)) return true;
+        return false;
+    }
+    QString AppName() const { return CAppValues::Get().m_strAppName; }
+
+    CTestDir m_dir;
+    CW32ScriptedPrompt m_prompt;
+    std::unique_ptr<CQ47Database> m_db;
+    std::unique_ptr<CPQ47APPDlg> m_window;
+};

@@ -1,0 +1,408 @@
+// The pages in the main window: the toolbar's enabling, lines added and deleted, going to a
+// definition, the Filter, Export, Admin and Help menus, Refresh, and the protection questions
+// in front of the commands. Offscreen, real mouse events, a scripted person.
+#include "app/gui/GuiFixture.h"
+#include "common/UnitSim.h"
+#include "dialogs/GuiHelpers.h"
+#include "dialogs/PasswordCode.h"
+#include "pages/core/PageCore.h"
+#include "platform/W32Progress.h"
+#include "ui/list/Q47ListCtrl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+constexpr int kResults = 1014, kSites = 1020, kFilters = 1017;
+
+// Catches what the window would open with the desktop's programs.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() {
+        for (const char* scheme : {"file", "mailto", "http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Open");
+    }
+    ~OpenedUrls() override {
+        for (const char* scheme : {"file", "mailto", "http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    Q_INVOKABLE void Open(const QUrl& url) { m_urls << url; }
+    QList<QUrl> m_urls;
+};
+
+class MainPagesTest : public GuiTest {
+public:
+    // Changes the database file before the window opens.
+    void Seed(const std::function<void(CQ47Database&)>& change) {
+        CQ47Database db(m_dir.Path() + "/");
+        change(db);
+        ASSERT_TRUE(db.SaveAll());
+    }
+    static void AddSite(CQ47Database& db, const QString& name) {
+        CQ47DatabaseTable& sites = db.Table(TBL_SITES);
+        sites.SetValue(db.AddRecord(sites), "Name", name);
+    }
+    void SeedSitesAndFilter() {
+        Seed([](CQ47Database& db) {
+            AddSite(db, "North");
+            AddSite(db, "South");
+            PageCore sites(db, *::FindPage("Sites"));
+            sites.RestoreDefaultView();
+            sites.AddQuickColumnFilter(0, "North");
+            sites.Filter().m_strName = "Only North";
+            sites.Filter().Save(db);
+        });
+    }
+    CPageView& Current() { return *m_window->CurrentView(); }
+    void Click(int command) {
+        QTest::mouseClick(
+            m_window->findChild<QToolButton*>(
+                m_window->Command(command)->objectName().replace("Command", "Button")),
+            Qt::LeftButton);
+    }
+    // Opens a toolbar menu and returns it.
+    QMenu* OpenMenu(int command, const char* name) {
+        Click(command);
+        for (QMenu* menu : m_window->findChildren<QMenu*>(name))
+            if (menu->isVisible()) return menu;
+        return nullptr;
+    }
+    QAction* Item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(name); }
+    // Chooses a menu item with the mouse.
+    void Choose(QMenu* menu, QAction* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+    void Choose(int command, const char* menu, const char* item) {
+        QMenu* shown = OpenMenu(command, menu);
+        ASSERT_NE(shown, nullptr) << menu;
+        Choose(shown, Item(shown, item));
+    }
+    void ClickLine(int line) {
+        CQ47ListCtrl& list = Current().List();
+        const QRect cell = list.visualRect(list.model()->index(line, 0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents(); // the enabling follows once the input is handled
+    }
+    int Lines() { return Current().Core().LineCount(); }
+    void SetProtection(int bits) {
+        m_db->Table(TBL_SETTINGS).SetValue(0, "AppProtection", QString::number(bits));
+        m_db->SaveAll();
+        CAppAccess::Get().RefreshProtection();
+    }
+    // Progress reports are counted, and pass without waiting for anybody.
+    void CountProgress() {
+        m_window->m_makeProgress = [this](QWidget*) {
+            ++m_nProgress;
+            return std::make_unique<CW32NullProgress>();
+        };
+    }
+    int m_nProgress = 0;
+};
+} // namespace
+
+TEST_F(MainPagesTest, EnablingFollowsThePageAndItsSelection) {
+    SeedSitesAndFilter();
+    OpenWindow();
+    const struct {
+        int page;
+        bool add, filter, exportable;
+    } cases[] = {
+        {kResults, false, true, false}, // the template holds no results
+        {kSites, true, true, true},
+        {kFilters, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        m_window->SelectPage(c.page);
+        EXPECT_EQ(m_window->Command(ID_ADD)->isEnabled(), c.add);
+        EXPECT_EQ(m_window->Command(ID_FILTER)->isEnabled(), c.filter);
+        EXPECT_EQ(m_window->Command(ID_EXPORT)->isEnabled(), c.exportable);
+        EXPECT_FALSE(m_window->Command(ID_DELETE)->isEnabled());
+        EXPECT_TRUE(m_window->Command(ID_BARCODE)->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), &Current().List());
+    }
+    m_window->SelectPage(kSites);
+    ClickLine(0);
+    EXPECT_TRUE(m_window->Command(ID_DELETE)->isEnabled());
+    QMenu* menu = OpenMenu(ID_EXPORT, "exportMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(Item(menu, "exportSelectedItem")->isEnabled());
+    EXPECT_FALSE(Item(menu, "exportKineticItem")->isEnabled()); // Sites hold no kinetic data
+    menu->close();
+}
+
+TEST_F(MainPagesTest, AddAndDeleteLinesFromTheToolbar) {
+    SeedSitesAndFilter();
+    OpenWindow();
+    m_window->SelectPage(kSites);
+    const int before = Lines();
+    Click(ID_ADD);
+    EXPECT_EQ(Lines(), before + 1);
+    EXPECT_TRUE(m_window->Command(ID_SAVE)->isEnabled());
+    ASSERT_TRUE(Current().List().HasSelection()); // the new line
+    m_prompt.Answer(W32Answer::Yes);              // DELETE DATA
+    Click(ID_DELETE);
+    EXPECT_EQ(Lines(), before);
+    EXPECT_FALSE(m_window->Command(ID_DELETE)->isEnabled());
+}
+
+TEST_F(MainPagesTest, ProtectedCommandsAskFirstAndStopWhenDeclined) {
+    SeedSitesAndFilter();
+    const struct {
+        const char* name;
+        int protection;
+        std::function<void(MainPagesTest&)> command;
+    } cases[] = {
+        {"sync", FEATURE_SYNC, [](MainPagesTest& t) { t.Click(ID_SYNC); }},
+        {"add a site", FEATURE_SITES, [](MainPagesTest& t) { t.Click(ID_ADD); }},
+        {"export", FEATURE_EXPORT,
+         [](MainPagesTest& t) { t.Choose(ID_EXPORT, "exportMenu", "exportAllItem"); }},
+        {"new filter", FEATURE_FILTERS,
+         [](MainPagesTest& t) { t.Choose(ID_FILTER, "filterMenu", "createFilterItem"); }},
+        {"unit settings", FEATURE_ADMIN,
+         [](MainPagesTest& t) { t.Choose(ID_ADMIN, "adminMenu", "unitSettingsItem"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow();
+        CountProgress();
+        m_window->SelectPage(kSites);
+        SetProtection(c.protection);
+        const int lines = Lines();
+        m_prompt.m_asked.clear();
+        m_prompt.Answer(W32Answer::No);
+        CModalScript nothingModal;
+        c.command(*this);
+        ASSERT_EQ(m_prompt.m_asked.size(), 1);
+        EXPECT_EQ(m_prompt.m_asked[0].text, CAppAccess::ProtectedQuestion(c.protection));
+        EXPECT_EQ(nothingModal.m_nUnexpected, 0);
+        EXPECT_EQ(m_nProgress, 0);
+        EXPECT_TRUE(m_prompt.m_askedFiles.isEmpty());
+        EXPECT_EQ(Lines(), lines);
+        m_window.reset();
+        CAppAccess::Get().Reset();
+    }
+}
+
+TEST_F(MainPagesTest, AdministratorLoginThenTheUnitDialogsWithoutQuestions) {
+    Seed([](CQ47Database& db) {
+        CQ47DatabaseTable& users = db.Table(TBL_USERS);
+        const int admin = db.AddRecord(users);
+        users.SetValue(admin, "ID", "ADMIN");
+        users.SetValue(admin, "Password", QString::number(PasswordCode("KEY1")));
+    });
+    OpenWindow();
+    QStringList shown;
+    CModalScript script;
+    script
+        .Then([](QWidget* w) {
+            QTest::keyClicks(Child<QLineEdit>(w, "password"), "KEY1");
+            QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton);
+        })
+        .Then([&shown](QWidget* w) {
+            shown << w->objectName();
+            qobject_cast<QDialog*>(w)->reject();
+        })
+        .Then([&shown](QWidget* w) {
+            shown << w->objectName();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+    Choose(ID_ADMIN, "adminMenu", "adminLoginItem");
+    EXPECT_TRUE(CAppAccess::Get().IsAdministrator());
+    // Logged in, the administrator's dialogs open without a question.
+    Choose(ID_ADMIN, "adminMenu", "unitSettingsItem");
+    Choose(ID_ADMIN, "adminMenu", "timeDateItem");
+    EXPECT_TRUE(m_prompt.m_asked.isEmpty());
+    EXPECT_EQ(shown, QStringList({"settingsDlg", "timeDateDlg"}));
+    EXPECT_EQ(script.m_nUnexpected, 0);
+    EXPECT_TRUE(m_window->windowTitle().endsWith(" - ADMIN"));
+    QMenu* menu = OpenMenu(ID_ADMIN, "adminMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(Item(menu, "adminLoginItem")->isChecked());
+    EXPECT_FALSE(Item(menu, "adminLoginItem")->isEnabled());
+    menu->close();
+}
+
+TEST_F(MainPagesTest, GoToDefinitionShowsThePageWithTheNamedLineSelected) {
+    SeedSitesAndFilter();
+    OpenWindow();
+    const uint16_t sites = m_db->Table(TBL_SITES).m_wReferenceCode;
+    m_window->GoToDefinition(sites, "south");
+    EXPECT_EQ(m_window->CurrentPage(), kSites);
+    const QList<int> selected = Current().List().SelectedLines();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(Current().Core().GetCellText(selected[0], 0), "South");
+    m_window->SelectPage(kResults);
+    m_window->GoToDefinition(sites, "Nowhere");
+    EXPECT_EQ(m_window->CurrentPage(), kSites);
+    EXPECT_FALSE(Current().List().HasSelection());
+}
+
+TEST_F(MainPagesTest, FilterMenuOffersAndAppliesTheSavedFilters) {
+    SeedSitesAndFilter();
+    OpenWindow();
+    m_window->SelectPage(kSites);
+    const int all = Lines();
+    QMenu* menu = OpenMenu(ID_FILTER, "filterMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Item(menu, "createFilterItem")->text(), "Create New 'Sites' Filter...");
+    EXPECT_FALSE(Item(menu, "modifyFilterItem")->isEnabled());
+    EXPECT_FALSE(Item(menu, "restoreDefaultItem")->isEnabled());
+    EXPECT_TRUE(Item(menu, "defaultViewItem")->isChecked());
+    QAction* saved = Item(menu, "savedFilterItem");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->text(), QString::fromUtf8("\u00bb Only North"));
+    EXPECT_FALSE(saved->isChecked());
+    Choose(menu, saved);
+    EXPECT_EQ(Lines(), 1);
+    EXPECT_TRUE(Current().Heading().text().contains("[Only North]", Qt::CaseInsensitive));
+
+    menu = OpenMenu(ID_FILTER, "filterMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(Item(menu, "savedFilterItem")->isChecked());
+    EXPECT_TRUE(Item(menu, "modifyFilterItem")->isEnabled());
+    EXPECT_FALSE(Item(menu, "defaultViewItem")->isChecked());
+    Choose(menu, Item(menu, "restoreDefaultItem"));
+    EXPECT_EQ(Lines(), all);
+}
+
+TEST_F(MainPagesTest, RefreshReadsTheTableAgainAndCtrlRestoresTheDefaultView) {
+    SeedSitesAndFilter();
+    OpenWindow();
+    m_window->SelectPage(kSites);
+    Choose(ID_FILTER, "filterMenu", "savedFilterItem");
+    ASSERT_EQ(Lines(), 1);
+    Seed([](CQ47Database& db) { AddSite(db, "East"); }); // another program's change
+    const int withEast = m_db->Table(TBL_SITES).GetRecordCount() + 1;
+
+    Click(ID_REFRESH); // the filter stays
+    EXPECT_EQ(Lines(), 1);
+    EXPECT_EQ(m_db->Table(TBL_SITES).GetRecordCount(), withEast);
+    m_prompt.SetKeyDown(W32Key::Ctrl, true);
+    Click(ID_REFRESH);
+    m_prompt.SetKeyDown(W32Key::Ctrl, false);
+    EXPECT_EQ(Lines(), withEast);
+    EXPECT_TRUE(Current().Core().Filter().m_bDefaultView);
+
+    // Unsaved changes: Cancel keeps them and reads nothing.
+    Click(ID_ADD);
+    m_prompt.m_asked.clear();
+    m_prompt.Answer(W32Answer::Cancel);
+    Click(ID_REFRESH);
+    ASSERT_EQ(m_prompt.m_asked.size(), 1);
+    EXPECT_EQ(m_db->Table(TBL_SITES).GetRecordCount(), withEast + 1);
+}
+
+TEST_F(MainPagesTest, ExportWritesTheChosenFileAndOpensIt) {
+    SeedSitesAndFilter();
+    OpenWindow();
+    CountProgress();
+    OpenedUrls opened;
+    m_window->SelectPage(kSites);
+    const struct {
+        const char* name;
+        const char* item;
+        int clickLine; // -1: no selection
+        int rows;      // data rows written; -1: every line
+    } cases[] = {
+        {"all", "exportAllItem", -1, -1},
+        {"selected", "exportSelectedItem", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.clickLine >= 0) ClickLine(c.clickLine);
+        const QString chosen = m_dir.Path(QString("%1.txt").arg(c.name));
+        m_prompt.FileName(chosen);
+        Choose(ID_EXPORT, "exportMenu", c.item);
+        const QString written = m_dir.Path(QString("%1.csv").arg(c.name));
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = file.readAll().split('\n');
+        EXPECT_EQ(rows.value(0), "sep=,\r");
+        EXPECT_EQ(rows.size(), 2 + (c.rows < 0 ? Lines() : c.rows) + 1); // the last line ends
+        if (c.clickLine >= 0) {
+            EXPECT_TRUE(
+                rows.value(2).contains(Current().Core().GetCellText(c.clickLine, 0).toUtf8()));
+        }
+        ASSERT_FALSE(opened.m_urls.isEmpty());
+        EXPECT_EQ(opened.m_urls.last().toLocalFile(), QFileInfo(written).absoluteFilePath());
+    }
+    EXPECT_EQ(m_nProgress, 2);
+    EXPECT_EQ(m_prompt.m_askedFiles.value(1).proposed, m_dir.Path("all.csv")); // the last path
+
+    // A file that cannot be made: said, nothing opened.
+    const int openedBefore = opened.m_urls.size();
+    m_prompt.FileName(m_dir.Path("missing/folder/x.csv"));
+    Choose(ID_EXPORT, "exportMenu", "exportAllItem");
+    ASSERT_FALSE(m_prompt.m_asked.isEmpty());
+    EXPECT_TRUE(m_prompt.m_asked.last().text.startsWith("Failed to open output CSV file:"));
+    EXPECT_EQ(opened.m_urls.size(), openedBefore);
+}
+
+TEST_F(MainPagesTest, HelpMenuOpensTheManualAndOnlySafeSupportAddresses) {
+    OpenWindow();
+    OpenedUrls opened;
+    QMenu* menu = OpenMenu(ID_HELP, "helpMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(Item(menu, "instructionsItem")->isEnabled()); // no manual installed
+    EXPECT_FALSE(Item(menu, "appUpdatesItem")->isEnabled());
+    menu->close();
+    CAppValues::Get().m_strInstallDir = m_dir.Path() + "/";
+    QFile manual(m_dir.Path("Instructions For Use.pdf"));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    Choose(ID_HELP, "helpMenu", "instructionsItem");
+    CAppValues::Get().m_strInstallDir.clear();
+    ASSERT_EQ(opened.m_urls.size(), 1);
+    EXPECT_EQ(opened.m_urls[0].toLocalFile(), QFileInfo(manual).absoluteFilePath());
+
+    const struct {
+        const char* value;
+        const char* opens; // nullptr: nothing opened, the value is shown instead
+    } cases[] = {
+        {"help@example.com", "mailto:help@example.com"},
+        {"https://example.com/support", "https://example.com/support"},
+        {"file:///usr/bin/xterm", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        opened.m_urls.clear();
+        m_prompt.m_asked.clear();
+        m_db->Table(TBL_SETTINGS).SetValue(0, "Support", c.value);
+        Choose(ID_HELP, "helpMenu", "supportItem");
+        if (c.opens) {
+            ASSERT_EQ(opened.m_urls.size(), 1);
+            EXPECT_EQ(opened.m_urls[0].toString(), c.opens);
+        } else {
+            EXPECT_TRUE(opened.m_urls.isEmpty());
+            EXPECT_EQ(m_prompt.m_asked.size(), 1);
+        }
+    }
+}
+
+TEST_F(MainPagesTest, UnitScreenshotGoesToTheClipboard) {
+    CUnitSim sim;
+    ASSERT_TRUE(sim.StartScenario({{"units", QJsonArray{QJsonObject{{"serial", 58}}}}}))
+        << qPrintable(sim.Error());
+    qputenv("PQ47_VIRTUAL_USB_DIR", sim.UsbDir().toLocal8Bit());
+    OpenWindow();
+    CountProgress();
+    QGuiApplication::clipboard()->clear();
+    Choose(ID_HELP, "helpMenu", "screenshotItem");
+    EXPECT_EQ(m_nProgress, 1);
+    const QImage image = QGuiApplication::clipboard()->image();
+    EXPECT_FALSE(image.isNull());
+}
+
+#include "MainPagesTest.moc"
