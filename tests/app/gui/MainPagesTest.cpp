@@ -350,6 +350,35 @@ TEST_F(MainPagesTest, ExportWritesTheChosenFileAndOpensIt) {
     EXPECT_EQ(opened.m_urls.size(), openedBefore);
 }
 
+TEST_F(MainPagesTest, KineticExportOfMoreThan250LinesAsksAndKeepsTheFirst250) {
+    Seed([](CQ47Database& db) {
+        CQ47DatabaseTable& results = db.Table(TBL_RESULTS);
+        for (int i = 0; i < 251; ++i)
+            results.SetValue(db.AddRecord(results), "KineticData", "1.5;2.5;3");
+    });
+    OpenWindow();
+    CountProgress();
+    OpenedUrls opened;
+    QTest::keyClick(&Current().List(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(Current().List().SelectedLines().size(), 251);
+    m_prompt.Answer(W32Answer::Cancel);
+    Choose(ID_EXPORT, "exportMenu", "exportKineticItem");
+    ASSERT_EQ(m_prompt.m_asked.size(), 1);
+    EXPECT_TRUE(m_prompt.m_asked[0].text.startsWith("Too many lines selected."));
+    EXPECT_TRUE(m_prompt.m_askedFiles.isEmpty());
+
+    m_prompt.Answer(W32Answer::Ok);
+    m_prompt.FileName(m_dir.Path("kinetic.csv"));
+    Choose(ID_EXPORT, "exportMenu", "exportKineticItem");
+    QFile file(m_dir.Path("kinetic.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray counts;
+    for (const QByteArray& row : file.readAll().split('\n'))
+        if (row.startsWith("\"Kinetic Data\"")) counts = row.trimmed();
+    EXPECT_EQ(counts.count(",3"), 250) << counts.left(200).constData();
+    EXPECT_EQ(opened.m_urls.size(), 1);
+}
+
 TEST_F(MainPagesTest, HelpMenuOpensTheManualAndOnlySafeSupportAddresses) {
     OpenWindow();
     OpenedUrls opened;
