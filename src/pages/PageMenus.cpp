@@ -77,9 +77,6 @@ void CPageView::ShowDataListMenu(int line, int column, const QPoint& global) {
 }
 
 void CPageView::OnListCommand(int command, int line, int column) {
-    // Selecting needs no selection to start from (Ctrl+A on a fresh page).
-    if (command == CMD_SELECT_ALL) return m_pList->selectAll();
-    if (command == CMD_SELECT_NONE) return m_pList->clearSelection();
     if (command == CMD_DELETE_LINE && !PageCore::AskDeleteLines()) return;
     const QList<int> lines = m_pList->SelectedLines();
     if (lines.isEmpty()) return;
@@ -108,6 +105,12 @@ void CPageView::OnListCommand(int command, int line, int column) {
         break;
     case CMD_COPY_WITH_HEADER:
         copied = m_core.CopyLinesWithHeader(lines);
+        break;
+    case CMD_SELECT_ALL:
+        m_pList->selectAll();
+        break;
+    case CMD_SELECT_NONE:
+        m_pList->clearSelection();
         break;
     case CMD_NEW_LINE:
         AddLine(-1);

@@ -359,6 +359,7 @@ TEST_F(MainPagesTest, KineticExportOfMoreThan250LinesAsksAndKeepsTheFirst250) {
     OpenWindow();
     CountProgress();
     OpenedUrls opened;
+    ClickLine(0); // Ctrl+A acts on a list that has a selection
     QTest::keyClick(&Current().List(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(Current().List().SelectedLines().size(), 251);
     m_prompt.Answer(W32Answer::Cancel);
