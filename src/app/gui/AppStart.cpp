@@ -103,8 +103,12 @@ int CPQ47App::RunWindow(bool unattended) {
     CQ47Database db(dataDir);
     if (db.QuitRequested()) return GUI_NOT_STARTED;
     CPQ47APPDlg window(db, unattended);
-    window.Start();
+    const bool opened = window.Start();
     if (unattended) return window.LastSyncSucceeded() ? GUI_OK : GUI_FAILED;
+    if (!opened) { // nobody logged in
+        CAppAccess::Get().Reset();
+        return GUI_NOT_STARTED;
+    }
     // Ctrl+C, SIGTERM or the desktop's quit: close as the close box would, saving first.
     W32SetQuitHandler(
         [&window] { QTimer::singleShot(0, &window, [&window] { window.OnQuitRequest(); }); });

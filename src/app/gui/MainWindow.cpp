@@ -182,22 +182,24 @@ void CPQ47APPDlg::ShowMenu(int id, QMenu* menu) {
     menu->popup(at);
 }
 
-void CPQ47APPDlg::Start() {
+bool CPQ47APPDlg::Start() {
     if (m_bUnattended) {
         SelectPage(1013); // Protocols
         showMaximized();
         RunComms([this](CUnitComms& comms) { m_bLastSync = comms.SynchroniseUnits(); });
         done(m_bLastSync ? QDialog::Accepted : QDialog::Rejected);
-        return;
+        return false;
     }
     CAppAccess& access = CAppAccess::Get();
     access.Attach(&m_db, this, this);
-    access.RefreshProtection();
     SelectPage(1014); // Results
     RestorePlacement();
     show();
-    if (m_db.ReadSetting(QStringLiteral("AppLogin")) != 0 && !access.Login(LOGIN_START))
+    if (!access.LoginAtStart()) {
         done(QDialog::Rejected);
+        return false;
+    }
+    return true;
 }
 
 void CPQ47APPDlg::showEvent(QShowEvent* event) {

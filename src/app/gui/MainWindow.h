@@ -42,9 +42,9 @@ public:
     ~CPQ47APPDlg() override;
 
     CQ47Database& Database() { return m_db; }
-    // Opens the window as 7.x describes: page, placement; unattended: runs the synchronisation
-    // and closes. Returns false when the window closed itself.
-    void Start();
+    // Opens the window: pages, placement, the login when one is asked for; unattended: runs the
+    // synchronisation and closes. False when the window closed itself (a failed login too).
+    bool Start();
     // The outcome of the last synchronisation (the /sync exit status).
     bool LastSyncSucceeded() const { return m_bLastSync; }
 

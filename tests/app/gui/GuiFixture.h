@@ -7,10 +7,13 @@
 #include "pages/PageView.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
+#include "platform/W32Settings.h"
+#include "platform/W32Version.h"
 #include "platform/W32Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -40,6 +43,13 @@ protected:
         m_window = std::make_unique<CPQ47APPDlg>(*m_db, false);
         m_window->Start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    // A whole start (CPQ47App::Run) takes this folder, with this version's disclaimer accepted.
+    void StartRunsOnTheTestFolder() {
+        const CAppValues& app = CAppValues::Get();
+        QSettings(app.m_strCompanyName, app.m_strAppName)
+            .setValue("Settings/AppData", m_dir.Path() + "/");
+        CW32Settings::SetVersion(W32ProductVersion());
     }
     QToolButton* PageButton(const char* text) {
         return m_window->findChild<QToolButton*>(QString("page%1").arg(text));

@@ -8,6 +8,8 @@
 #include "common/TempDir.h"
 #include "common/UnitSim.h"
 #include "dialogs/AppAccess.h"
+#include "dialogs/GuiHelpers.h"
+#include "dialogs/PasswordCode.h"
 #include "platform/AppValues.h"
 #include "platform/W32Instance.h"
 #include "platform/W32Prompt.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -286,4 +289,87 @@ TEST_F(GuiTest, SyncFromTheWindowThroughTheProgressDialog) {
     for (int line = 0; line < page.LineCount(); ++line)
         shown += results.GetValue(page.LineRecord(line), "UnitID") == "000057" ? 1 : 0;
     EXPECT_EQ(shown, 4);
+}
+
+TEST_F(GuiTest, LoginAtStartWhenAskedForAndAFailedOneEndsTheProgram) {
+    {
+        CQ47Database db(m_dir.Path() + "/");
+        CQ47DatabaseTable& users = db.Table(TBL_USERS);
+        const int user = db.AddRecord(users);
+        users.SetValue(user, "ID", "U1");
+        users.SetValue(user, "Name", "Jo Bloggs");
+        users.SetValue(user, "AppUser", "1");
+        users.SetValue(user, "Password", QString::number(PasswordCode("PW")));
+        ASSERT_TRUE(db.SaveAll());
+    }
+    StartRunsOnTheTestFolder();
+    const struct {
+        const char* name;
+        const char* appLogin;
+        const char* password; // nullptr: the login is cancelled
+        int exit;
+        bool loginShown;
+    } cases[] = {
+        {"no login asked", "0", nullptr, GUI_OK, false},
+        {"cancelled", "1", nullptr, GUI_NOT_STARTED, true},
+        {"logged in", "1", "PW", GUI_OK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CQ47Database db(m_dir.Path() + "/");
+            db.Table(TBL_SETTINGS).SetValue(0, "AppLogin", c.appLogin);
+            ASSERT_TRUE(db.SaveAll());
+        }
+        bool loginShown = false;
+        CModalScript script;
+        script.Then([&](QWidget* w) {
+            loginShown = true;
+            QTest::keyClicks(Child<QLineEdit>(w, "userId"), "u1");
+            QTest::keyClicks(Child<QLineEdit>(w, "password"), c.password ? c.password : "");
+            QTest::mouseClick(Child<QPushButton>(w, c.password ? "okButton" : "cancelButton"),
+                              Qt::LeftButton);
+        });
+        QString title;
+        CPQ47App app;
+        app.m_bKeepPrompt = true;
+        app.m_onWindow = [&title](CPQ47APPDlg& window) {
+            title = window.windowTitle();
+            QTimer::singleShot(0, &window, [&window] { window.done(QDialog::Accepted); });
+        };
+        EXPECT_EQ(app.Run({"pq47app"}), c.exit);
+        EXPECT_EQ(loginShown, c.loginShown);
+        if (c.password) {
+            EXPECT_EQ(title, AppName() + " - Jo Bloggs [U1]");
+        }
+    }
+}
+
+TEST_F(GuiTest, QuitRequestAsksToSaveAndClosesUnlessCancelled) {
+    StartRunsOnTheTestFolder();
+    for (W32Answer answer : {W32Answer::Cancel, W32Answer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        m_prompt.m_asked.clear();
+        m_prompt.Answer(answer);
+        bool stillOpen = false;
+        CPQ47App app;
+        app.m_bKeepPrompt = true;
+        app.m_onWindow = [&](CPQ47APPDlg& window) {
+            CQ47DatabaseTable& sites = window.Database().Table(TBL_SITES);
+            sites.SetValue(window.Database().AddRecord(sites), "Name", "Quitting");
+            W32RequestQuit(); // as SIGTERM does
+            QTimer::singleShot(500, &window, [&] {
+                stillOpen = window.isVisible();
+                window.done(QDialog::Rejected);
+            });
+        };
+        EXPECT_EQ(app.Run({"pq47app"}), GUI_OK);
+        ASSERT_EQ(m_prompt.m_asked.size(), 1);
+        EXPECT_EQ(m_prompt.m_asked[0].text, "Do you want to save your changes?");
+        EXPECT_EQ(stillOpen, answer == W32Answer::Cancel);
+        CQ47Database reread(m_dir.Path() + "/");
+        EXPECT_EQ(reread.Table(TBL_SITES).FindRecord("Name", "Quitting") >= 0,
+                  answer == W32Answer::Yes);
+        W32ClearQuit();
+    }
 }
