@@ -147,3 +147,8 @@ bool CConditionDlg::EditFiltering(QWidget* parent, const QString& columnTitle,
     filtering = dialog.Filtering();
     return true;
 }
+
+void CConditionDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_pList->StretchColumn(COL_TYPE, 50, false);
+}

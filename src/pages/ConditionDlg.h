@@ -23,6 +23,10 @@ public:
     QString Filtering() const { return m_strFiltering; }
     void accept() override;
 
+protected:
+    // The first column fills the list once the list has its real width.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void AppendLine(const QStringList& texts);
     void Update();

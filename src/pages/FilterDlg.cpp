@@ -200,3 +200,8 @@ bool CFilterDlg::EditStoredFilter(CPageView& page, int filtersRecord) {
     CFilterDlg dialog(page, filter, false, -1, &page);
     return dialog.exec() == QDialog::Accepted;
 }
+
+void CFilterDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_pList->StretchColumn(COL_TITLE, 50, false);
+}

@@ -30,6 +30,10 @@ public:
     int StoredRecord() const { return m_nStored; }
     void accept() override;
 
+protected:
+    // The first column fills the list once the list has its real width.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QList<FilterFieldLine> Lines() const;
     void ShowLines(const QList<FilterFieldLine>& lines, int selected);

@@ -28,6 +28,7 @@ void AddDemoData(CQ47Database& db) {
         sites.SetValue(record, "Name", QString::fromUtf8(name));
         sites.SetValue(record, "Description", QStringLiteral("Demo site"));
     }
+    sites.BuildUidIndex(); // the locations below name their site by UID
     const char* places[] = {"Dock 1",       "Dock 2",      "Cold room", "Lab bench 9",
                             "Lab bench 10", "Loading bay", "Canteen",   "Wash area"};
     int i = 0;
