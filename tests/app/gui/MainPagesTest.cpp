@@ -234,6 +234,20 @@ TEST_F(MainPagesTest, AdministratorLoginThenTheUnitDialogsWithoutQuestions) {
     menu->close();
 }
 
+TEST_F(MainPagesTest, BarcodeButtonOpensThePassThroughDialog) {
+    OpenWindow();
+    QString shown;
+    CModalScript script;
+    script.Then([&shown](QWidget* w) {
+        shown = w->objectName();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    Click(ID_BARCODE);
+    EXPECT_EQ(shown, "barcodeDlg");
+    EXPECT_EQ(script.m_nUnexpected, 0);
+    EXPECT_TRUE(m_window->isVisible());
+}
+
 TEST_F(MainPagesTest, GoToDefinitionShowsThePageWithTheNamedLineSelected) {
     SeedSitesAndFilter();
     OpenWindow();
