@@ -7,23 +7,13 @@
 
 const QList<CPageButtonInfo>& PageButtonInfos() {
     static const QList<CPageButtonInfo> infos = {
-        {1014, "Results", "Results", "Test Results Database", TBL_RESULTS, 0xFF1F5FAF},
-        {1011, "Users", "Users", "User IDs", TBL_USERS, 0xFF16877A},
-        {1016, "Worklist", "Worklist", "Scheduled Test Sample Work List", TBL_WORKLIST, 0xFFD2701A},
-        {1019, "TestPlans", "Test Plans", "Test Plans", TBL_TESTPLANS, 0xFF7046A8},
-        {1018, "Locations", "Locations", "Sampling Locations", TBL_LOCATIONS, 0xFF2E8B3A},
-        {1020, "Sites", "Sites", "Operational Sites", TBL_SITES, 0xFF8A5A2B},
-        {1015, "Settings", "Units", "", TBL_UNITS, 0xFF48607A},
-        {1013, "Protocols", "Protocols", "Sample Measurement Protocols", TBL_PROTOCOLS, 0xFFB8322E},
-        {1012, "Assays", "Assays", "Reagent Assays", TBL_ASSAYS, 0xFFA8327E},
-        {1017, "Filters", "Filters", "Data Filters", TBL_FILTERS, 0xFF6B6B6B},
+        {1014, "Results", "Results", 0xFF1F5FAF},     {1011, "Users", "Users", 0xFF16877A},
+        {1016, "Worklist", "Worklist", 0xFFD2701A},   {1019, "TestPlans", "Test Plans", 0xFF7046A8},
+        {1018, "Locations", "Locations", 0xFF2E8B3A}, {1020, "Sites", "Sites", 0xFF8A5A2B},
+        {1015, "Settings", "Units", 0xFF48607A},      {1013, "Protocols", "Protocols", 0xFFB8322E},
+        {1012, "Assays", "Assays", 0xFFA8327E},       {1017, "Filters", "Filters", 0xFF6B6B6B},
     };
     return infos;
-}
-
-QString PageTitle(const CPageButtonInfo& info) {
-    if (*info.m_pszTitle) return QString::fromLatin1(info.m_pszTitle);
-    return CAppValues::Get().m_strUnitName + QStringLiteral(" Unit Settings");
 }
 
 QIcon Q47TileIcon(QRgb colour, const QString& letter, int size) {

@@ -1,6 +1,7 @@
 #pragma once
 // The ten page buttons down the left edge: the page's icon and its button text, dark blue for
-// the current page and dark grey for the others, the page caption as the tooltip.
+// the current page and dark grey for the others, the page caption as the tooltip. The pages
+// themselves are matched to their buttons by caption.
 #include "db/Q47Database.h"
 
 #include <QList>
@@ -11,14 +12,10 @@ struct CPageButtonInfo {
     int m_nId;             // the button's command id
     const char* m_pszText; // button text
     const char* m_pszCaption;
-    const char* m_pszTitle; // empty: the unit name + " Unit Settings"
-    Q47Table m_table;
     QRgb m_colour; // the page's colour, in its icon
 };
 // Top to bottom.
 const QList<CPageButtonInfo>& PageButtonInfos();
-// The page title, with the OEM unit name where the page takes it.
-QString PageTitle(const CPageButtonInfo& info);
 
 class CPageButton : public QToolButton {
     Q_OBJECT
