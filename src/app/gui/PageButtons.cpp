@@ -1,7 +1,5 @@
 #include "app/gui/PageButtons.h"
 
-#include "platform/AppValues.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
