@@ -11,6 +11,14 @@
 #include "platform/W32Progress.h"
 #include "ui/list/Q47ListCtrl.h"
 
+namespace {
+// A record dialog that changes the record itself; true when it ended with OK.
+template <typename Dialog> bool EditRecord(QWidget* owner, CQ47DatabaseTable& table, int record) {
+    Dialog dialog(table, record, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+} // namespace
+
 bool CPQ47APPDlg::CheckPageAction(int action, int pageIdentity) {
     for (const PageInfo& page : PageCatalogue())
         if (page.m_nIdentity == pageIdentity)
@@ -33,23 +41,19 @@ bool CPQ47APPDlg::EditPassword(const QString& userId, QString& stored) {
 }
 
 bool CPQ47APPDlg::EditRestrictions(CQ47DatabaseTable& table, int record) {
-    CRestrictionsDlg dialog(table, record, this);
-    return dialog.exec() == QDialog::Accepted;
+    return EditRecord<CRestrictionsDlg>(this, table, record);
 }
 
 bool CPQ47APPDlg::EditProtocolBands(CQ47DatabaseTable& table, int record) {
-    CProtocolBandsDlg dialog(table, record, this);
-    return dialog.exec() == QDialog::Accepted;
+    return EditRecord<CProtocolBandsDlg>(this, table, record);
 }
 
 bool CPQ47APPDlg::EditAssay(CQ47DatabaseTable& table, int record) {
-    CAssayDlg dialog(table, record, this);
-    return dialog.exec() == QDialog::Accepted;
+    return EditRecord<CAssayDlg>(this, table, record);
 }
 
 bool CPQ47APPDlg::EditConnectivity(CQ47DatabaseTable& table, int record) {
-    CConnectivityDlg dialog(table, record, this);
-    return dialog.exec() == QDialog::Accepted;
+    return EditRecord<CConnectivityDlg>(this, table, record);
 }
 
 void CPQ47APPDlg::GoToDefinition(uint16_t referenceCode, const QString& text) {

@@ -248,6 +248,47 @@ TEST_F(MainPagesTest, BarcodeButtonOpensThePassThroughDialog) {
     EXPECT_TRUE(m_window->isVisible());
 }
 
+TEST_F(MainPagesTest, RecordDialogsOpenFromTheirCells) {
+    Seed([](CQ47Database& db) {
+        CQ47DatabaseTable& units = db.Table(TBL_UNITS);
+        const int unit = db.AddRecord(units);
+        units.SetValue(unit, "Locked", "0");
+    });
+    OpenWindow();
+    const struct {
+        int page;
+        const char* column;
+        const char* dialog;
+    } cases[] = {
+        {1011, "Password", "passwordDlg"},          {1011, "Unit Restrictions", "restrictionsDlg"},
+        {1013, "Result Bands", "protocolBandsDlg"}, {1012, "Curve X (RLU)", "assayDlg"},
+        {1015, "Connection", "connectivityDlg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        m_window->SelectPage(c.page);
+        if (Current().Core().CanAddLines()) Click(ID_ADD);
+        const int line = Current().Core().CanAddLines() ? Current().List().FirstSelectedLine() : 0;
+        int column = -1;
+        for (int i = 0; i < Current().Core().ColumnCount(); ++i)
+            if (Current().Core().ColumnPlainTitle(i) == c.column) column = i;
+        ASSERT_GE(column, 0);
+        ASSERT_GE(line, 0);
+        QString shown;
+        CModalScript script;
+        script.Then([&shown](QWidget* w) {
+            shown = w->objectName();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        CQ47ListCtrl& list = Current().List();
+        list.scrollTo(list.model()->index(line, column));
+        const QRect cell = list.visualRect(list.model()->index(line, column));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(shown, c.dialog);
+        EXPECT_EQ(script.m_nUnexpected, 0);
+    }
+}
+
 TEST_F(MainPagesTest, GoToDefinitionShowsThePageWithTheNamedLineSelected) {
     SeedSitesAndFilter();
     OpenWindow();
