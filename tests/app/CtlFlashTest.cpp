@@ -1,7 +1,7 @@
 // pq47ctl flash runs as a process against a boot-loader stand-in.
 #include "common/BootSim.h"
+#include "common/HexText.h"
 #include "common/TempDir.h"
-#include "firmware/HexText.h"
 #include "firmware/W32Download.h"
 
 #include <QProcess>

@@ -1,11 +1,11 @@
 // The software update of an out-of-date USB Unit, end to end: the simulator plays the Unit, its
 // main processor's boot loader after ENTER_LOADER and the Unit again after "G 0 T"; the update
 // images lie in the program's firmware folder; a scripted person answers the warning.
+#include "common/HexText.h"
 #include "common/RecordingProgress.h"
 #include "common/TempDir.h"
 #include "common/UnitSim.h"
 #include "db/Q47Database.h"
-#include "firmware/HexText.h"
 #include "firmware/W32Download.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
