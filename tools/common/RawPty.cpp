@@ -35,13 +35,13 @@ bool CRawPty::Open(speed_t speed, QString* pstrError) {
 }
 
 bool CRawPty::OpenPair(QString* pstrError) {
-    m_fdMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_fdMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fdMaster < 0 || grantpt(m_fdMaster) != 0 || unlockpt(m_fdMaster) != 0) {
         *pstrError = QStringLiteral("cannot create a pseudo-terminal: %1").arg(strerror(errno));
         return false;
     }
     m_strSlave = QString::fromLocal8Bit(ptsname(m_fdMaster));
-    m_fdSlave = ::open(ptsname(m_fdMaster), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_fdSlave = ::open(ptsname(m_fdMaster), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fdSlave < 0) {
         *pstrError = QStringLiteral("cannot open %1: %2").arg(m_strSlave, strerror(errno));
         return false;

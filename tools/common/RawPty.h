@@ -1,8 +1,9 @@
 #pragma once
 // A stand-in device's serial side: a pseudo-terminal in raw mode. The master is the device's end;
 // the slave is the path a host opens, and it is held open here too, so the master never sees a
-// hang-up between clients. Readable() fires while bytes wait on the master; after WaitWritable(),
-// Writable() fires once when a full master has room again.
+// hang-up between clients. Neither is passed on to child processes, so Close() is a hang-up.
+// Readable() fires while bytes wait on the master; after WaitWritable(), Writable() fires once when
+// a full master has room again.
 #include <QObject>
 #include <QString>
 #include <termios.h>
