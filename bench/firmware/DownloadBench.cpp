@@ -2,6 +2,7 @@
 // boot-loader stand-in paced at 57600 baud, against the time the bytes of both directions need
 // on the wire, and the CPU this process spends meanwhile. The flash is compared afterwards.
 // Usage: download_bench [device] [baud]
+#include "BenchCpu.h"
 #include "common/BootSim.h"
 #include "common/HexText.h"
 #include "firmware/W32Download.h"
@@ -13,17 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
-
-namespace {
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

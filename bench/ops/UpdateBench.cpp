@@ -4,6 +4,7 @@
 // wall time, the bytes the simulator read and wrote meanwhile (its /proc I/O counters), their
 // wire time at the stage's rate, and this process's CPU time.
 // Usage: update_bench BUILD_DIR
+#include "BenchCpu.h"
 #include "common/HexText.h"
 #include "common/UnitSim.h"
 #include "db/Q47Database.h"
@@ -18,16 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 qint64 SimBytes(qint64 pid) {
     QFile io(QStringLiteral("/proc/%1/io").arg(pid));
     if (!io.open(QIODevice::ReadOnly)) return 0;
