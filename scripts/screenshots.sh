@@ -7,28 +7,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
 cmake --build "$build" --target pq47ctl pq47-unitsim pq47-screens >/dev/null
+source scripts/unitsim.sh
 work=$(mktemp -d)
-sim_pid=
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
-    exec 3>&- || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'sim_kill; rm -rf "$work"' EXIT
 export PQ47_VIRTUAL_USB_DIR="$work/usb" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$PQ47_VIRTUAL_USB_DIR"
-start_sim() {
-    mkfifo "$work/stdin.$1"
-    "$build/tools/unitsim/pq47-unitsim" --usb-dir "$PQ47_VIRTUAL_USB_DIR" --serial 123 \
-        --results "$1" --kinetic 2 --first-number "$2" <"$work/stdin.$1" >"$work/sim.log" 2>&1 &
-    sim_pid=$!
-    exec 3>"$work/stdin.$1"
-    for _ in $(seq 50); do grep -q "ALL READY" "$work/sim.log" && break; sleep 0.1; done
+start_sim() { # start_sim RESULTS FIRST-NUMBER
+    sim_start "$build/tools/unitsim/pq47-unitsim" "$work/stdin" "$work/sim.log" \
+        --usb-dir "$PQ47_VIRTUAL_USB_DIR" --serial 123 --results "$1" --kinetic 2 --first-number "$2"
 }
 start_sim 12 1
 "$build/src/app/pq47ctl" --data-dir "$work/data" sync >/dev/null
-exec 3>&-; wait "$sim_pid" || true; sim_pid=
+sim_stop || true
 start_sim 6 100
 "$build/tools/screens/pq47-screens" "$work/data" docs/screenshots
 ls docs/screenshots

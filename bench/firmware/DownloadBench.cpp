@@ -2,7 +2,9 @@
 // boot-loader stand-in paced at 57600 baud, against the time the bytes of both directions need
 // on the wire, and the CPU this process spends meanwhile. The flash is compared afterwards.
 // Usage: download_bench [device] [baud]
+#include "BenchCpu.h"
 #include "common/BootSim.h"
+#include "common/HexText.h"
 #include "firmware/W32Download.h"
 #include "platform/W32Progress.h"
 #include "unit/link/W32Comms.h"
@@ -12,46 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
-
-namespace {
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-QByteArray Record(int type, int address, const QByteArray& data) {
-    QByteArray bytes;
-    bytes.append(char(data.size())).append(char(address >> 8)).append(char(address));
-    bytes.append(char(type)).append(data);
-    quint8 sum = 0;
-    for (char c : bytes)
-        sum = quint8(sum + quint8(c));
-    bytes.append(char(quint8(-sum)));
-    return ":" + bytes.toHex().toUpper() + "\n";
-}
-
-// Every byte used: no block can be skipped.
-QByteArray FullImage(int size) {
-    QByteArray text;
-    quint32 state = 12345;
-    for (int address = 0; address < size; address += 16) {
-        if (address % 0x10000 == 0)
-            text += Record(
-                4, 0,
-                QByteArray::fromHex(QByteArray::number(address >> 16, 16).rightJustified(4, '0')));
-        QByteArray data(16, '\0');
-        for (char& c : data) {
-            state = state * 1103515245u + 12345u;
-            c = char(state >> 16);
-        }
-        text += Record(0, address & 0xFFFF, data);
-    }
-    return text + Record(1, 0, {});
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -62,7 +24,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     QFile hex(dir.filePath("full.hex"));
     if (!hex.open(QIODevice::WriteOnly)) return 2;
-    hex.write(FullImage(loader.Device().m_nFlash));
+    hex.write(HexText({{0, NoiseBytes(loader.Device().m_nFlash, 12345)}})); // no block left blank
     hex.close();
     if (!loader.LoadFirmwareFile(hex.fileName())) return 2;
 

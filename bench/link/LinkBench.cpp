@@ -7,6 +7,7 @@
 // Usage: link_bench [serial|wait|http|all] [count]
 // The HTTP figures depend on whether the scheduler puts this process and the simulator on one CPU
 // or on two (each wake-up across CPUs is costly on a virtual machine): `taskset -c 0` pins both.
+#include "BenchCpu.h"
 #include "common/UnitSim.h"
 #include "platform/W32Wait.h"
 #include "unit/link/Q47CommsRouter.h"
@@ -19,18 +20,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 constexpr int kRequestBytes = 8 + 4;
 constexpr int kReplyBytes = 8 + kQ47ResultSize;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Timing {
     double wall = 0;

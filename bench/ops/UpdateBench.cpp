@@ -4,6 +4,8 @@
 // wall time, the bytes the simulator read and wrote meanwhile (its /proc I/O counters), their
 // wire time at the stage's rate, and this process's CPU time.
 // Usage: update_bench BUILD_DIR
+#include "BenchCpu.h"
+#include "common/HexText.h"
 #include "common/UnitSim.h"
 #include "db/Q47Database.h"
 #include "platform/AppValues.h"
@@ -17,16 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 qint64 SimBytes(qint64 pid) {
     QFile io(QStringLiteral("/proc/%1/io").arg(pid));
     if (!io.open(QIODevice::ReadOnly)) return 0;
@@ -35,38 +29,6 @@ qint64 SimBytes(qint64 pid) {
         if (line.startsWith("rchar:") || line.startsWith("wchar:"))
             total += line.mid(6).trimmed().toLongLong();
     return total;
-}
-
-QByteArray Record(int type, int address, const QByteArray& data) {
-    QByteArray bytes;
-    bytes.append(char(data.size())).append(char(address >> 8)).append(char(address));
-    bytes.append(char(type)).append(data);
-    quint8 sum = 0;
-    for (char c : bytes)
-        sum = quint8(sum + quint8(c));
-    bytes.append(char(quint8(-sum)));
-    return ":" + bytes.toHex().toUpper() + "\n";
-}
-
-QByteArray Noise(int size, quint32 seed) {
-    QByteArray data(size, '\0');
-    for (char& c : data) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 16);
-    }
-    return data;
-}
-
-QByteArray Hex(const QByteArray& image) {
-    QByteArray text;
-    for (int address = 0; address < image.size(); address += 16) {
-        if (address % 0x10000 == 0)
-            text += Record(
-                4, 0,
-                QByteArray::fromHex(QByteArray::number(address >> 16, 16).rightJustified(4, '0')));
-        text += Record(0, address & 0xFFFF, image.mid(address, 16));
-    }
-    return text + Record(1, 0, {});
 }
 
 QByteArray Le32(quint32 value) {
@@ -109,12 +71,12 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir.filePath("firmware"));
     QFile::copy(build + "/resources/Default.mdb", dir.filePath("Default.mdb"));
     QFile(dir.filePath("Default.mdb")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    Write(dir.filePath("firmware/PQ47ROM.hex"), Hex(Noise(0x80000, 1)));
-    Write(dir.filePath("firmware/PQ47RDR.hex"), Hex(Noise(15360, 2)));
+    Write(dir.filePath("firmware/PQ47ROM.hex"), HexText({{0, NoiseBytes(0x80000, 1)}}));
+    Write(dir.filePath("firmware/PQ47RDR.hex"), HexText({{0, NoiseBytes(15360, 2)}}));
     QByteArray package = "!PSE" + Le32(2);
     for (quint32 region = 0; region < 2; ++region)
-        package +=
-            Le32(0x10000 * region) + Le32(8192) + QByteArray(32, 'c') + Noise(8192, 3 + region);
+        package += Le32(0x10000 * region) + Le32(8192) + QByteArray(32, 'c') +
+                   NoiseBytes(8192, 3 + region);
     Write(dir.filePath("firmware/PQ47WIFI.bin"), package);
     CAppValues::Get().m_strInstallDir = dir.path() + "/";
     qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());

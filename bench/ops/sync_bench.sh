@@ -14,26 +14,17 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 n=${2:-1000}
-work=$(mktemp -d)
-trap 'kill $sim 2>/dev/null || true; rm -rf "$work"' EXIT
-export PQ47_VIRTUAL_USB_DIR="$work/usb" XDG_RUNTIME_DIR="$work"
-mkdir -p "$PQ47_VIRTUAL_USB_DIR" "$work/data"
-cp "$build/resources/Default.mdb" "$work/data/"
-mkfifo "$work/in"
-"$build/tools/unitsim/pq47-unitsim" --usb-dir "$PQ47_VIRTUAL_USB_DIR" --results "$n" --kinetic 0 \
-    --pace 38400 --state-out "$work/state.json" <"$work/in" >"$work/sim.log" 2>&1 &
-sim=$!
-exec 3>"$work/in"
-until grep -q "ALL READY" "$work/sim.log"; do sleep 0.1; done
-io() { awk '/^(rchar|wchar)/ {printf "%s ", $2}' "/proc/$sim/io"; }
+source "$(dirname "$0")/common.sh"
+bench_work
+trap 'sim_kill; rm -rf "$work"' EXIT
+bench_sim --results "$n" --kinetic 0 --pace 38400
+io() { awk '/^(rchar|wchar)/ {printf "%s ", $2}' "/proc/$sim_pid/io"; }
 read -r r0 w0 <<<"$(io)"
 # Each printed line gets the time it arrived, for the time each step took.
-stamp() { while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done; }
 /usr/bin/time -f "%e %U %S %M" -o "$work/time" \
     "$build/src/app/pq47ctl" --data-dir "$work/data" sync | stamp >"$work/ctl.log"
 read -r r1 w1 <<<"$(io)"
-exec 3>&- # end of input: the simulator writes its state and exits
-wait $sim
+sim_stop # the simulator writes its state and exits
 read -r wall user sys rss <"$work/time"
 tally=$("$build/bench/ops/pq47_sync_tally" "$work/state.json" | grep '^total')
 val() { sed -n "s/.* $1=\([0-9]*\).*/\1/p" <<<"$tally"; }

@@ -11,11 +11,9 @@ build=$(cd "$1" && pwd)
 nusb=${2:-5}
 nhttp=${3:-5}
 nres=${4:-200}
-work=$(mktemp -d)
-trap 'kill $sim 2>/dev/null || true; rm -rf "$work"' EXIT
-export PQ47_VIRTUAL_USB_DIR="$work/usb" XDG_RUNTIME_DIR="$work"
-mkdir -p "$PQ47_VIRTUAL_USB_DIR" "$work/data"
-cp "$build/resources/Default.mdb" "$work/data/"
+source "$(dirname "$0")/common.sh"
+bench_work
+trap 'sim_kill; rm -rf "$work"' EXIT
 ctl="$build/src/app/pq47ctl"
 "$ctl" --data-dir "$work/data" info >/dev/null # creates Database.mdb for the Wi-Fi rows
 
@@ -34,25 +32,14 @@ for ((i = 1; i <= nusb + nhttp; i++)); do
 done
 (IFS=,; echo "{\"units\": [${units[*]}]}") >"$work/scenario.json"
 
-mkfifo "$work/in"
-"$build/tools/unitsim/pq47-unitsim" --usb-dir "$PQ47_VIRTUAL_USB_DIR" \
-    --scenario "$work/scenario.json" --state-out "$work/state.json" \
-    <"$work/in" >"$work/sim.log" 2>&1 &
-sim=$!
-exec 3>"$work/in"
-until grep -q "ALL READY" "$work/sim.log"; do
-  kill -0 $sim 2>/dev/null || { cat "$work/sim.log"; exit 1; }
-  sleep 0.1
-done
+bench_sim --scenario "$work/scenario.json"
 # Each printed line gets the time it arrived, for the time spent on each Unit.
-stamp() { while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done; }
 set +e
 /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$ctl" --data-dir "$work/data" sync |
     stamp >"$work/ctl.log"
 status=${PIPESTATUS[0]}
 set -e
-exec 3>&- # end of input: the simulator writes its state and exits
-wait $sim
+sim_stop # the simulator writes its state and exits
 read -r wall user sys rss <"$work/time"
 "$build/bench/ops/pq47_sync_tally" "$work/state.json" >"$work/tally"
 
@@ -67,7 +54,7 @@ awk '/ Synchronising Unit [0-9]+ / { if (u) printf "%s %.2f s, ", u, $1 - t; u =
 cat "$work/tally"
 read -r rows distinct <<<"$(sqlite3 -separator ' ' "$work/data/Database.mdb" \
     "SELECT count(*), count(DISTINCT ResultID) FROM Results WHERE UID <> 0")"
-left=$(sed -n 's/^total.* results_left=\([0-9]*\).*/\1/p' "$work/tally")
+left=$(results_left "$work/tally")
 expected=$(((nusb + nhttp) * nres))
 echo "Results: $rows rows, $distinct distinct ResultIDs (expected $expected); left on Units: $left"
 [ "$status" -eq 0 ] && [ "$rows" -eq "$expected" ] && [ "$distinct" -eq "$expected" ] &&

@@ -11,17 +11,14 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 n=${2:-10}
 nres=${3:-200}
-work=$(mktemp -d)
-chmod 755 "$work"
+source "$root/bench/ops/common.sh"
 source "$root/bench/pgcluster.sh"
-sim=
-trap '[ -n "$sim" ] && kill $sim 2>/dev/null; pg_stop; rm -rf "$work"' EXIT
-mkdir -p "$work/pg" "$work/data"
+bench_work
+chmod 755 "$work"
+trap 'sim_kill; pg_stop; rm -rf "$work"' EXIT
+mkdir -p "$work/pg"
 chmod 755 "$work/pg"
 pg_start "$work/pg"
-export PQ47_VIRTUAL_USB_DIR="$work/usb" XDG_RUNTIME_DIR="$work"
-mkdir -p "$PQ47_VIRTUAL_USB_DIR"
-cp "$build/resources/Default.mdb" "$work/data/"
 ctl="$build/src/app/pq47ctl"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 
@@ -38,14 +35,7 @@ round() { # round NAME PROCESSES
         \"Connectivity\", \"Address\") VALUES ($i, 'HTTP $i', lpad('$i', 6, '0'), '1', '1', '$address')"
   done
   (IFS=,; echo "{\"units\": [${units[*]}]}") >"$work/scenario.json"
-  rm -f "$work/in" "$work/sim.log"
-  mkfifo "$work/in"
-  "$build/tools/unitsim/pq47-unitsim" --usb-dir "$PQ47_VIRTUAL_USB_DIR" \
-      --scenario "$work/scenario.json" --state-out "$work/state.json" \
-      <"$work/in" >"$work/sim.log" 2>&1 &
-  sim=$!
-  exec 3>"$work/in"
-  until grep -q "ALL READY" "$work/sim.log"; do sleep 0.1; done
+  bench_sim --scenario "$work/scenario.json"
   local start end failed=0 pids=()
   start=$(date +%s.%N)
   for ((i = 1; i <= procs; i++)); do
@@ -54,12 +44,10 @@ round() { # round NAME PROCESSES
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
   end=$(date +%s.%N)
-  exec 3>&-
-  wait $sim || true
-  sim=
+  sim_stop || true
   "$build/bench/ops/pq47_sync_tally" "$work/state.json" >"$work/tally"
   local left rows
-  left=$(sed -n 's/^total.* results_left=\([0-9]*\).*/\1/p' "$work/tally")
+  left=$(results_left "$work/tally")
   rows=$(pg_psql "$name" -F ' ' -c "SELECT count(*), count(DISTINCT lower(\"ResultID\")) FROM \"Results\" WHERE \"UID\" <> 0")
   echo "$procs process(es), $n HTTP Units x $nres results: wall $(echo "$end - $start" | bc) s;" \
        "failed processes $failed; Results rows / distinct ResultIDs: $rows; left on Units: $left"

@@ -11,45 +11,9 @@ constexpr int kBarWidth = 40;
 
 CFlashProgress::CFlashProgress() : m_bTerminal(::isatty(STDOUT_FILENO)) {}
 
-void CFlashProgress::SetTitle(const QString& text) {
+void CFlashProgress::Print(const QString& line) {
     EndBar();
-    CtlOut(text);
-}
-
-void CFlashProgress::SetLine(int, const QString& text) {
-    EndBar();
-    CtlOut(QStringLiteral("  ") + text);
-}
-
-void CFlashProgress::SetRange(int bar, int n) {
-    if (bar != 0) return;
-    EndBar();
-    m_nRange = n > 0 ? n : 1;
-    m_nPos = 0;
-}
-
-void CFlashProgress::Step(int bar, int) {
-    if (bar == 0) SetPos(0, m_nPos + 1);
-}
-
-void CFlashProgress::SetPos(int bar, int pos) {
-    if (bar != 0) return;
-    m_nPos = qBound(0, pos, m_nRange);
-    Draw();
-}
-
-void CFlashProgress::Fill(int bar) {
-    if (bar == 0) SetPos(0, m_nRange);
-}
-
-void CFlashProgress::AddEvent(const QString& text) {
-    EndBar();
-    CtlOut(QStringLiteral("\u00BB ") + text);
-}
-
-void CFlashProgress::Finish(const QString& text, bool failed, int) {
-    EndBar();
-    CtlOut((failed ? QStringLiteral("FAILED: ") : QString()) + text);
+    CtlOut(line);
 }
 
 // Ranges of one (the set-up steps) carry no bar worth drawing.

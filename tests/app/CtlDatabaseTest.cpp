@@ -1,5 +1,6 @@
 // pq47ctl's database side run as a process: templates that come with the program, the answers
 // to the database's questions, and the window program's switch spellings.
+#include "app/CtlProcess.h"
 #include "common/TempDir.h"
 #include "db/DbFixture.h"
 
@@ -11,7 +12,7 @@ namespace {
 class CtlDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_strProgram = qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl";
+        m_strProgram = CtlProgram();
         QDir().mkpath(m_dir.Path("nousb"));
     }
 
@@ -31,10 +32,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.Path());
         p.start(m_strProgram, args);
-        p.waitForFinished(60000);
-        m_strOut = QString::fromUtf8(p.readAllStandardOutput());
-        m_strErr = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return FinishCtl(p, &m_strOut, &m_strErr);
     }
     QString Data(const QString& name = {}) const {
         return m_dir.Path("data") + (name.isEmpty() ? QString() : '/' + name);

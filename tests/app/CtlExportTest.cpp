@@ -1,4 +1,5 @@
 // pq47ctl export run as a process on a data folder of its own.
+#include "app/CtlProcess.h"
 #include "common/TempDir.h"
 #include "db/DbFixture.h"
 
@@ -21,16 +22,9 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.Path());
-        p.start(qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl",
+        p.start(CtlProgram(),
                 QStringList{"--data-dir", dataDir.isEmpty() ? m_dir.Path("data") : dataDir} + args);
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "pq47ctl did not finish: " << qPrintable(args.join(' '));
-        }
-        m_strOut = QString::fromUtf8(p.readAllStandardOutput());
-        m_strErr = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return FinishCtl(p, &m_strOut, &m_strErr);
     }
 
     QByteArray Read(const QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 // pq47ctl run as a process against the simulator, each run with its own data folder,
 // virtual-bridge folder and runtime folder.
+#include "app/CtlProcess.h"
 #include "common/TempDir.h"
 #include "common/UnitSim.h"
 
@@ -36,21 +37,13 @@ protected:
             env.remove("XDG_RUNTIME_DIR");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.Path());
-        p.start(qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl",
-                QStringList{"--data-dir", m_dir.Path("data")} + args);
+        p.start(CtlProgram(), QStringList{"--data-dir", m_dir.Path("data")} + args);
     }
     // Runs pq47ctl; stdout and stderr land in m_strOut, m_strErr.
     int Run(const QStringList& args) {
         QProcess p;
         Launch(p, args);
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "pq47ctl did not finish: " << qPrintable(args.join(' '));
-        }
-        m_strOut = QString::fromUtf8(p.readAllStandardOutput());
-        m_strErr = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return FinishCtl(p, &m_strOut, &m_strErr);
     }
     // Message texts name the Unit by the shipped string table's unit name.
     static QString Named(const char* text) {

@@ -1,7 +1,8 @@
 // pq47ctl flash runs as a process against a boot-loader stand-in.
+#include "app/CtlProcess.h"
 #include "common/BootSim.h"
+#include "common/HexText.h"
 #include "common/TempDir.h"
-#include "firmware/HexText.h"
 #include "firmware/W32Download.h"
 
 #include <QProcess>
@@ -25,19 +26,15 @@ protected:
         env.insert("XDG_RUNTIME_DIR", m_dir.Path());
         env.insert("XDG_CONFIG_HOME", m_dir.Path());
         m_process.setProcessEnvironment(env);
-        m_process.start(qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl",
+        m_process.start(CtlProgram(),
                         QStringList{"--data-dir", m_dir.Path("data"), "flash"} + args);
     }
 
     int Finish() {
-        if (!m_process.waitForFinished(60000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-            ADD_FAILURE() << "pq47ctl did not finish";
-        }
-        m_strOut += QString::fromUtf8(m_process.readAllStandardOutput());
-        m_strErr = QString::fromUtf8(m_process.readAllStandardError());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        QString out;
+        const int code = FinishCtl(m_process, &out, &m_strErr);
+        m_strOut += out; // after what the test read while it ran
+        return code;
     }
 
     int Run(const QStringList& args) {

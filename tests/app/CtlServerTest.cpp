@@ -1,6 +1,7 @@
 // pq47ctl on a PostgreSQL server: creating and filling it, what info shows, and two PCs (two
 // processes) synchronising the same Units into it at once. The cluster is private to this test
 // program.
+#include "app/CtlProcess.h"
 #include "common/PgServer.h"
 #include "common/TempDir.h"
 #include "common/UnitSim.h"
@@ -40,17 +41,11 @@ protected:
         env.insert("XDG_CONFIG_HOME", m_dir.Path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.Path());
-        p.start(qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl",
+        p.start(CtlProgram(),
                 QStringList{"--data-dir", m_dir.Path("data"), "--database", m_strTarget} + args);
         return &p;
     }
-    int Finish(QProcess& p) {
-        if (!p.waitForFinished(120000)) p.kill();
-        p.waitForFinished();
-        m_strOut = QString::fromUtf8(p.readAllStandardOutput());
-        m_strErr = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
+    int Finish(QProcess& p) { return FinishCtl(p, &m_strOut, &m_strErr, 120000); }
     int Run(const QStringList& args) {
         QProcess p;
         Start(args, p);

@@ -1,4 +1,6 @@
 #include "app/Startup.h"
+
+#include "app/CtlProcess.h"
 #include "common/TempDir.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
@@ -50,7 +52,7 @@ TEST(Startup, FoldersFromDevelopmentLayoutOrAppDataSetting) {
 
 TEST(Pq47ctl, InfoCreatesTheDatabaseAndMergeReportsItsOutcome) {
     CTestDir dir;
-    const QString ctl = qEnvironmentVariable("PQ47_TEST_BIN") + "/src/app/pq47ctl";
+    const QString ctl = CtlProgram();
     auto run = [&](const QStringList& args, QByteArray* out = nullptr) {
         QProcess p;
         p.setWorkingDirectory(dir.Path());

@@ -1,7 +1,7 @@
 #include "firmware/W32Download.h"
 
-#include "HexText.h"
 #include "common/BootSim.h"
+#include "common/HexText.h"
 #include "common/RecordingProgress.h"
 #include "common/TempDir.h"
 #include "platform/W32Prompt.h"

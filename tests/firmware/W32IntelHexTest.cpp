@@ -1,5 +1,6 @@
 #include "firmware/W32IntelHex.h"
 
+#include "common/HexText.h"
 #include "common/TempDir.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Trace.h"
@@ -14,18 +15,6 @@
 namespace {
 constexpr qsizetype kLpc1788Flash = 0x80000;
 const QByteArray kEnd = ":00000001FF\n";
-
-// One well-formed record, checksum included.
-QByteArray Rec(int type, int address, const QByteArray& data) {
-    QByteArray bytes;
-    bytes.append(char(data.size())).append(char(address >> 8)).append(char(address));
-    bytes.append(char(type)).append(data);
-    quint8 sum = 0;
-    for (char c : bytes)
-        sum = quint8(sum + quint8(c));
-    bytes.append(char(quint8(-sum)));
-    return ":" + bytes.toHex().toUpper() + "\n";
-}
 
 QByteArray Bytes(std::initializer_list<int> values) {
     QByteArray bytes;
@@ -69,7 +58,7 @@ QByteArray Corrupt(QByteArray record, qsizetype at, char c) {
     return record;
 }
 
-const QByteArray kData4 = Rec(0, 0x0E, Bytes({1, 2, 3, 4}));
+const QByteArray kData4 = HexRecord(0, 0x0E, Bytes({1, 2, 3, 4}));
 
 INSTANTIATE_TEST_SUITE_P(
     IntelHex, BadHex,
@@ -80,10 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         SBadCase{"DataReachesBufferEnd", kData4 + kEnd, 0x10,
                  "IntelHex data outside buffer scope [0x00000010] (line 1)"},
         SBadCase{"LinearBaseBeyondBuffer",
-                 Rec(0, 0, "A") + Rec(4, 0, Bytes({0, 1})) + Rec(0, 0, "B") + kEnd, 0x10000,
-                 "IntelHex data outside buffer scope [0x00010000] (line 3)"},
-        SBadCase{"SegmentBaseBeyondBuffer", Rec(2, 0, Bytes({0x10, 0})) + Rec(0, 0, "B") + kEnd,
-                 0x10000, "IntelHex data outside buffer scope [0x00010000] (line 2)"},
+                 HexRecord(0, 0, "A") + HexRecord(4, 0, Bytes({0, 1})) + HexRecord(0, 0, "B") +
+                     kEnd,
+                 0x10000, "IntelHex data outside buffer scope [0x00010000] (line 3)"},
+        SBadCase{"SegmentBaseBeyondBuffer",
+                 HexRecord(2, 0, Bytes({0x10, 0})) + HexRecord(0, 0, "B") + kEnd, 0x10000,
+                 "IntelHex data outside buffer scope [0x00010000] (line 2)"},
         SBadCase{"BadChecksum", kData4 + Corrupt(kData4, 18, '0') + kEnd, 64,
                  "Bad IntelHex checksum (2)"},
         SBadCase{"BadChecksumOnEndRecord", kData4 + ":00000001FE\n", 64,
@@ -97,20 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
         SBadCase{"ExtraDigitAfterChecksum", kData4.chopped(1) + "0\n" + kEnd, 64,
                  "Bad IntelHex file line (1)"},
         SBadCase{"NoColon", kData4.mid(1) + kEnd, 64, "Bad IntelHex file line (1)"},
-        SBadCase{"UnknownType", kData4 + Rec(6, 0, "") + kEnd, 64, "Bad IntelHex record type (2)"},
-        SBadCase{"ShortSegmentRecord", Rec(2, 0, Bytes({0x10})) + kEnd, 64,
+        SBadCase{"UnknownType", kData4 + HexRecord(6, 0, "") + kEnd, 64,
+                 "Bad IntelHex record type (2)"},
+        SBadCase{"ShortSegmentRecord", HexRecord(2, 0, Bytes({0x10})) + kEnd, 64,
                  "Bad IntelHex segment record (1)"},
-        SBadCase{"LongLinearRecord", Rec(4, 0, Bytes({0, 0, 0})) + kEnd, 64,
+        SBadCase{"LongLinearRecord", HexRecord(4, 0, Bytes({0, 0, 0})) + kEnd, 64,
                  "Bad IntelHex segment record (1)"},
-        SBadCase{"DataIntoEmptyImage", Rec(0, 0, "A") + kEnd, 0,
+        SBadCase{"DataIntoEmptyImage", HexRecord(0, 0, "A") + kEnd, 0,
                  "IntelHex data outside buffer scope [0x00000000] (line 1)"}),
     [](const testing::TestParamInfo<SBadCase>& info) { return std::string(info.param.name); });
 
 TEST(IntelHex, ExtendedAddressesMoveTheBase) {
     CW32IntelHex hex;
-    const QByteArray text = Rec(4, 0, Bytes({0, 1})) + Rec(0, 0, Bytes({0x12, 0x34})) +
-                            Rec(2, 0, Bytes({0x10, 0x01})) + Rec(0, 0x0002, Bytes({0x56})) +
-                            Rec(4, 0, Bytes({0, 0})) + Rec(0, 0x0008, Bytes({0x78})) + kEnd;
+    const QByteArray text = HexRecord(4, 0, Bytes({0, 1})) + HexRecord(0, 0, Bytes({0x12, 0x34})) +
+                            HexRecord(2, 0, Bytes({0x10, 0x01})) +
+                            HexRecord(0, 0x0002, Bytes({0x56})) + HexRecord(4, 0, Bytes({0, 0})) +
+                            HexRecord(0, 0x0008, Bytes({0x78})) + kEnd;
     ASSERT_TRUE(hex.ParseHex(text, 0x20000)) << hex.ErrorText().toStdString();
     const auto& image = hex.Image();
     EXPECT_EQ(image[0x10000], 0x12);
@@ -126,8 +119,9 @@ TEST(IntelHex, ExtendedAddressesMoveTheBase) {
 
 TEST(IntelHex, AcceptsLowerCaseLineEndsAndStartRecords) {
     CW32IntelHex hex;
-    const QByteArray text = Rec(0, 4, Bytes({0xAB, 0xCD})).toLower().chopped(1) + "\r\n\r\n" +
-                            Rec(3, 0, Bytes({0, 0, 0, 0})) + Rec(5, 0, Bytes({0, 0, 0, 0})) + kEnd +
+    const QByteArray text = HexRecord(0, 4, Bytes({0xAB, 0xCD})).toLower().chopped(1) + "\r\n\r\n" +
+                            HexRecord(3, 0, Bytes({0, 0, 0, 0})) +
+                            HexRecord(5, 0, Bytes({0, 0, 0, 0})) + kEnd +
                             "anything after the end\r\n\n";
     ASSERT_TRUE(hex.ParseHex(text, 8)) << hex.ErrorText().toStdString();
     EXPECT_EQ(ImageOf(hex), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xAB, 0xCD, 0xFF, 0xFF}));
@@ -144,7 +138,7 @@ class UsedAddresses : public testing::TestWithParam<SUsedCase> {};
 
 TEST_P(UsedAddresses, SpanTheBytesThatAreNotErased) {
     CW32IntelHex hex;
-    ASSERT_TRUE(hex.ParseHex(Rec(0, 0, GetParam().data) + kEnd, 16));
+    ASSERT_TRUE(hex.ParseHex(HexRecord(0, 0, GetParam().data) + kEnd, 16));
     EXPECT_EQ(hex.FirstUsedAddress(), GetParam().first);
     EXPECT_EQ(hex.LastUsedAddress(), GetParam().last);
     EXPECT_EQ(hex.FileChecksum(), Sum(GetParam().data));
@@ -169,11 +163,11 @@ TEST(IntelHex, EmptyImageSumsToZero) {
 
 TEST(IntelHex, FailureKeepsWhatWasStoredAndSuccessClearsTheError) {
     CW32IntelHex hex;
-    ASSERT_FALSE(hex.ParseHex(Rec(0, 0, "AB") + Rec(0, 6, "CDE"), 8));
+    ASSERT_FALSE(hex.ParseHex(HexRecord(0, 0, "AB") + HexRecord(0, 6, "CDE"), 8));
     EXPECT_EQ(ImageOf(hex), QByteArray("AB\xFF\xFF\xFF\xFF"
                                        "CD"));
     EXPECT_FALSE(hex.ErrorText().isEmpty());
-    ASSERT_TRUE(hex.ParseHex(Rec(0, 1, "Z") + kEnd, 2));
+    ASSERT_TRUE(hex.ParseHex(HexRecord(0, 1, "Z") + kEnd, 2));
     EXPECT_EQ(ImageOf(hex), QByteArray("\xFFZ"));
     EXPECT_TRUE(hex.ErrorText().isEmpty());
 }
@@ -182,7 +176,8 @@ TEST(IntelHex, FailureKeepsWhatWasStoredAndSuccessClearsTheError) {
 TEST(IntelHex, TruncatedFileFails) {
     CTestDir dir;
     const QByteArray good =
-        QByteArray(Rec(0, 0, "0123456789") + Rec(2, 0, Bytes({0, 1})) + Rec(0, 0, "abcdef") + kEnd)
+        QByteArray(HexRecord(0, 0, "0123456789") + HexRecord(2, 0, Bytes({0, 1})) +
+                   HexRecord(0, 0, "abcdef") + kEnd)
             .replace("\n", "\r\n");
     const qsizetype endRecord = good.indexOf(kEnd.chopped(1));
     const QString path = dir.Path("cut.hex");
@@ -233,7 +228,7 @@ TEST(IntelHex, VectorChecksumMakesTheVectorsAddUpToZero) {
     for (char& c : data)
         c = char(random.bounded(256));
     CW32IntelHex hex;
-    ASSERT_TRUE(hex.ParseHex(Rec(0, 0, data) + kEnd, 64));
+    ASSERT_TRUE(hex.ParseHex(HexRecord(0, 0, data) + kEnd, 64));
     for (int offset : {28, 20, 0}) {
         ASSERT_TRUE(hex.SetVectorChecksum(offset));
         quint32 sum = 0;
@@ -256,7 +251,7 @@ TEST(IntelHex, VectorChecksumMakesTheVectorsAddUpToZero) {
 
 TEST(IntelHex, PadImageOnlyGrows) {
     CW32IntelHex hex;
-    ASSERT_TRUE(hex.ParseHex(Rec(0, 0, "AB") + kEnd, 2));
+    ASSERT_TRUE(hex.ParseHex(HexRecord(0, 0, "AB") + kEnd, 2));
     hex.PadImage(5, 0x00);
     EXPECT_EQ(ImageOf(hex), QByteArray("AB\0\0\0", 5));
     hex.PadImage(3, 0xEE);

@@ -1,6 +1,8 @@
 #pragma once
 // The chip's serial side: a pseudo-terminal in raw mode. Bytes reach the engine, and answers
 // leave it, no faster than a UART at the pace rate would carry them (0: at once).
+#include "RawPty.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -8,16 +10,13 @@
 #include <deque>
 #include <functional>
 
-class QSocketNotifier;
-
 class CBootPty : public QObject {
     Q_OBJECT
 public:
     explicit CBootPty(int nPaceBaud, QObject* pParent = nullptr);
-    ~CBootPty() override;
 
     bool Open(QString* pstrError);
-    QString SlavePath() const { return m_strSlave; }
+    QString SlavePath() const { return m_pty.SlavePath(); }
     // Drops the nth byte that arrives (1 = the first), as a noisy line would.
     void DropByte(qint64 n) { m_llDropAt = n; }
     void Send(const QByteArray& bytes);
@@ -35,11 +34,7 @@ private:
     double ByteUs() const { return m_nPaceBaud > 0 ? 10.0e6 / m_nPaceBaud : 0.0; }
 
     int m_nPaceBaud;
-    int m_fdMaster = -1;
-    int m_fdSlave = -1;
-    QString m_strSlave;
-    QSocketNotifier* m_pRead = nullptr;
-    QSocketNotifier* m_pWrite = nullptr;
+    CRawPty m_pty;
     QElapsedTimer m_clock;
     QTimer m_inTimer, m_outTimer;
     std::deque<std::pair<qint64, quint8>> m_in; // arrival time, byte

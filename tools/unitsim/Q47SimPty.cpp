@@ -4,10 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <cerrno>
-#include <fcntl.h>
-#include <termios.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +28,8 @@ CQ47SimPty::CQ47SimPty(CQ47SimDevice* pDevice, int nPaceBaud)
     m_loaderTimer.setSingleShot(true);
     m_loaderTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_loaderTimer, &QTimer::timeout, this, &CQ47SimPty::DeliverToLoader);
+    connect(&m_pty, &CRawPty::Readable, this, &CQ47SimPty::OnReadable);
+    connect(&m_pty, &CRawPty::Writable, this, &CQ47SimPty::Pump);
     m_pDevice->m_loaderOut = [this](const QByteArray& bytes) {
         m_output.push_back({bytes, NowUs()});
         Pump();
@@ -47,31 +47,7 @@ QString CQ47SimPty::LinkName(const QString& strBridge) {
 }
 
 bool CQ47SimPty::Open(const QString& strUsbDir, const QString& strBridge, QString* pstrError) {
-    m_fdMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fdMaster < 0 || grantpt(m_fdMaster) != 0 || unlockpt(m_fdMaster) != 0) {
-        *pstrError = QStringLiteral("cannot create a pseudo-terminal: %1").arg(strerror(errno));
-        return false;
-    }
-    m_strSlave = QString::fromLocal8Bit(ptsname(m_fdMaster));
-    m_fdSlave = ::open(ptsname(m_fdMaster), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fdSlave < 0) {
-        *pstrError = QStringLiteral("cannot open %1: %2").arg(m_strSlave, strerror(errno));
-        return false;
-    }
-    termios tio{};
-    tcgetattr(m_fdSlave, &tio);
-    cfmakeraw(&tio);
-    cfsetspeed(&tio, B38400);
-    tcsetattr(m_fdSlave, TCSANOW, &tio);
-
-    m_pReadNotifier = new QSocketNotifier(m_fdMaster, QSocketNotifier::Read, this);
-    connect(m_pReadNotifier, &QSocketNotifier::activated, this, &CQ47SimPty::OnReadable);
-    m_pWriteNotifier = new QSocketNotifier(m_fdMaster, QSocketNotifier::Write, this);
-    m_pWriteNotifier->setEnabled(false);
-    connect(m_pWriteNotifier, &QSocketNotifier::activated, this, [this] {
-        m_pWriteNotifier->setEnabled(false);
-        Pump();
-    });
+    if (!m_pty.Open(B38400, pstrError)) return false;
     return Publish(strUsbDir, strBridge, pstrError);
 }
 
@@ -88,7 +64,8 @@ bool CQ47SimPty::Publish(const QString& strUsbDir, const QString& strBridge, QSt
         *pstrError = QStringLiteral("%1 exists and is not a link").arg(strLink);
         return false;
     }
-    if (::symlink(m_strSlave.toLocal8Bit().constData(), strLink.toLocal8Bit().constData()) != 0) {
+    if (::symlink(m_pty.SlavePath().toLocal8Bit().constData(), strLink.toLocal8Bit().constData()) !=
+        0) {
         *pstrError = QStringLiteral("cannot link %1: %2").arg(strLink, strerror(errno));
         return false;
     }
@@ -97,29 +74,23 @@ bool CQ47SimPty::Publish(const QString& strUsbDir, const QString& strBridge, QSt
 }
 
 void CQ47SimPty::Close() {
-    if (!m_strLink.isEmpty() && QFileInfo(m_strLink).symLinkTarget() == m_strSlave)
+    if (!m_strLink.isEmpty() && QFileInfo(m_strLink).symLinkTarget() == m_pty.SlavePath())
         QFile::remove(m_strLink);
     m_strLink.clear();
-    delete m_pReadNotifier;
-    m_pReadNotifier = nullptr;
-    delete m_pWriteNotifier;
-    m_pWriteNotifier = nullptr;
     m_pumpTimer.stop();
     m_quietTimer.stop();
     m_loaderTimer.stop();
     m_output.clear();
     m_loaderIn.clear();
     m_parser.Clear();
-    if (m_fdSlave >= 0) ::close(m_fdSlave);
-    if (m_fdMaster >= 0) ::close(m_fdMaster);
-    m_fdSlave = m_fdMaster = -1;
+    m_pty.Close();
 }
 
 void CQ47SimPty::OnReadable() {
     char buffer[4096];
     QByteArray in;
     for (;;) {
-        const ssize_t n = ::read(m_fdMaster, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_pty.Master(), buffer, sizeof buffer);
         if (n <= 0) break;
         in.append(buffer, static_cast<int>(n));
     }
@@ -186,7 +157,7 @@ void CQ47SimPty::Pump() {
     // A byte on the wire is a start bit, eight data bits and a stop bit.
     const int nBaud = m_pDevice->InLoader() && m_nPaceBaud > 0 ? kLoaderBaud : m_nPaceBaud;
     const double dByteUs = nBaud > 0 ? 10.0e6 / nBaud : 0.0;
-    while (!m_output.empty() && m_fdMaster >= 0) {
+    while (!m_output.empty() && m_pty.Master() >= 0) {
         SOutput& out = m_output.front();
         const qint64 llNow = NowUs();
         if (llNow < out.m_llNotBeforeUs) return Arm(out.m_llNotBeforeUs);
@@ -197,13 +168,13 @@ void CQ47SimPty::Pump() {
             nDue = static_cast<int>(qMin<qint64>(out.m_bytes.size(), llOnWire)) - out.m_nSent;
         }
         if (nDue > 0) {
-            const ssize_t n = ::write(m_fdMaster, out.m_bytes.constData() + out.m_nSent,
+            const ssize_t n = ::write(m_pty.Master(), out.m_bytes.constData() + out.m_nSent,
                                       static_cast<size_t>(nDue));
             if (n < 0 && errno != EAGAIN && errno != EINTR)
                 return; // the terminal is gone; nothing more can be sent
             if (n < nDue) {
                 if (n > 0) out.m_nSent += static_cast<int>(n);
-                m_pWriteNotifier->setEnabled(true); // the reader is behind; wait for room
+                m_pty.WaitWritable(); // the reader is behind; wait for room
                 return;
             }
             out.m_nSent += static_cast<int>(n);

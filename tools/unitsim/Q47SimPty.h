@@ -1,5 +1,6 @@
 #pragma once
 #include "Q47SimFrameParser.h"
+#include "RawPty.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -7,7 +8,6 @@
 #include <deque>
 
 class CQ47SimDevice;
-class QSocketNotifier;
 
 // The Unit's USB side: a pseudo-terminal in raw mode, published as a virtual bridge (a symbolic
 // link named after the bridge's serial-number string), with replies optionally paced at a baud
@@ -20,7 +20,7 @@ public:
 
     bool Open(const QString& strUsbDir, const QString& strBridge, QString* pstrError);
     void Close();
-    QString SlavePath() const { return m_strSlave; }
+    QString SlavePath() const { return m_pty.SlavePath(); }
     QString LinkPath() const { return m_strLink; }
 
     // "KA-ROVA/000123" -> "KA-ROVA%2F000123"
@@ -44,12 +44,8 @@ private:
 
     CQ47SimDevice* m_pDevice;
     int m_nPaceBaud;
-    int m_fdMaster = -1;
-    int m_fdSlave = -1; // held open so the master never sees a hang-up between clients
-    QString m_strSlave;
+    CRawPty m_pty;
     QString m_strLink;
-    QSocketNotifier* m_pReadNotifier = nullptr;
-    QSocketNotifier* m_pWriteNotifier = nullptr;
     CQ47SimFrameParser m_parser;
     QTimer m_quietTimer; // a frame that stops half way is dropped after this gap
     QTimer m_pumpTimer;

@@ -1,56 +1,30 @@
 // Two programs on one database: a window whose tables were read before a timer's synchronisation
 // saved new results, and two synchronisations started at once.
+#include "OpsFixture.h"
 #include "common/RecordingProgress.h"
-#include "common/TempDir.h"
-#include "common/UnitSim.h"
-#include "db/Q47Database.h"
 #include "platform/W32Instance.h"
-#include "platform/W32Prompt.h"
-#include "unit/link/W32CP2102.h"
 #include "unit/ops/UnitComms.h"
 
-#include <QDir>
 #include <QJsonArray>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <gtest/gtest.h>
 
 namespace {
-class SyncSafetyTest : public ::testing::Test {
+class SyncSafetyTest : public UnitOpsTest {
 protected:
-    void SetUp() override {
-        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
-        QDir().mkpath(m_dir.Path("sys"));
-        CW32CP2102::SetRoots(m_dir.Path("sys"), m_dir.Path("dev"));
-        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
-    }
-    void TearDown() override { CW32CP2102::SetRoots({}, {}); }
-
     bool StartUnit(int serial) {
         m_sims.push_back(std::make_unique<CUnitSim>());
-        const bool ok = m_sims.back()->Start(
-            {"--serial", QString::number(serial), "--results", "6", "--kinetic", "1"});
-        qputenv("PQ47_VIRTUAL_USB_DIR", m_sims.back()->UsbDir().toLocal8Bit());
-        return ok;
+        return StartSim(*m_sims.back(),
+                        {"--serial", QString::number(serial), "--results", "6", "--kinetic", "1"});
     }
     QString DataDir() const { return m_dir.Path() + "/"; }
-    int StoredCount(const QString& where = "UID <> 0") {
-        int count = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
-            db.setDatabaseName(m_dir.Path("Database.mdb"));
-            db.open();
-            QSqlQuery q(
-                "SELECT count(*), count(DISTINCT lower(ResultID)) FROM Results WHERE " + where, db);
-            if (q.next() && q.value(0) == q.value(1)) count = q.value(0).toInt();
-        }
-        QSqlDatabase::removeDatabase("probe");
-        return count; // -1 when any ResultID is there twice
+    // -1 when any ResultID is there twice.
+    int StoredCount(const QString& where = "UID <> 0") const {
+        const QStringList n = Stored("SELECT CASE WHEN count(*) = count(DISTINCT lower(ResultID)) "
+                                     "THEN count(*) ELSE -1 END FROM Results WHERE " +
+                                     where);
+        return n.isEmpty() ? -1 : n[0].toInt();
     }
 
-    CTestDir m_dir;
     std::vector<std::unique_ptr<CUnitSim>> m_sims;
-    CW32ScriptedPrompt m_prompt;
 };
 } // namespace
 

@@ -1,48 +1,25 @@
 // Synchronisation end to end: the simulator on pseudo-terminals and HTTP, a real SQLite copy of
 // the template, a scripted person at the screen.
+#include "OpsFixture.h"
 #include "common/RecordingProgress.h"
-#include "common/TempDir.h"
-#include "common/UnitSim.h"
-#include "db/Q47Database.h"
-#include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
-#include "unit/link/W32CP2102.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
 
-#include <QDir>
 #include <QJsonArray>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <gtest/gtest.h>
 #include <limits>
-#include <memory>
 
 namespace {
-class SyncTest : public ::testing::Test {
+class SyncTest : public UnitOpsTest {
 protected:
     void SetUp() override {
-        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
-        QDir().mkpath(m_dir.Path("sys"));
+        UnitOpsTest::SetUp();
         QDir().mkpath(m_dir.Path("usb"));
-        CW32CP2102::SetRoots(m_dir.Path("sys"), m_dir.Path("dev"));
         qputenv("PQ47_VIRTUAL_USB_DIR", m_dir.Path("usb").toLocal8Bit());
-        // The run lock lives in the runtime folder: a private one lets test programs run side
-        // by side.
-        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
         OpenDb();
     }
-    void TearDown() override { CW32CP2102::SetRoots({}, {}); }
 
-    void OpenDb() {
-        m_db = std::make_unique<CQ47Database>(m_dir.Path() + "/");
-        ASSERT_FALSE(m_db->QuitRequested());
-    }
-    bool Start(const QStringList& args) {
-        const bool ok = m_sim.Start(args);
-        qputenv("PQ47_VIRTUAL_USB_DIR", m_sim.UsbDir().toLocal8Bit());
-        return ok;
-    }
+    bool Start(const QStringList& args) { return StartSim(m_sim, args); }
     bool StartScenario(const QJsonArray& units) {
         const bool ok = m_sim.StartScenario({{"units", units}});
         qputenv("PQ47_VIRTUAL_USB_DIR", m_sim.UsbDir().toLocal8Bit());
@@ -54,19 +31,7 @@ protected:
         return comms.SynchroniseUnits();
     }
     // Result IDs as they are in the file, not in memory.
-    QStringList StoredIds() {
-        QStringList ids;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
-            db.setDatabaseName(m_dir.Path("Database.mdb"));
-            db.open();
-            QSqlQuery q("SELECT ResultID FROM Results WHERE UID <> 0", db);
-            while (q.next())
-                ids << q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("probe");
-        return ids;
-    }
+    QStringList StoredIds() const { return Stored("SELECT ResultID FROM Results WHERE UID <> 0"); }
     // A Wi-Fi Unit is known only from its row in Units.
     bool AddWifiUnit(int serial, const QString& address) {
         CQ47DatabaseTable& units = m_db->Table(TBL_UNITS);
@@ -88,17 +53,9 @@ protected:
             n += e.toObject()["type"].toInt() == type ? 1 : 0;
         return n;
     }
-    bool Asked(const QString& start) const {
-        for (const W32PromptRequest& r : m_prompt.m_asked)
-            if (r.text.startsWith(start)) return true;
-        return false;
-    }
 
-    CTestDir m_dir;
     CUnitSim m_sim;
-    CW32ScriptedPrompt m_prompt;
     CRecordingProgress m_progress;
-    std::unique_ptr<CQ47Database> m_db;
 };
 } // namespace
 

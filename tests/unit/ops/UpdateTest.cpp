@@ -1,23 +1,14 @@
 // The software update of an out-of-date USB Unit, end to end: the simulator plays the Unit, its
 // main processor's boot loader after ENTER_LOADER and the Unit again after "G 0 T"; the update
 // images lie in the program's firmware folder; a scripted person answers the warning.
+#include "OpsFixture.h"
+#include "common/HexText.h"
 #include "common/RecordingProgress.h"
-#include "common/TempDir.h"
-#include "common/UnitSim.h"
-#include "db/Q47Database.h"
-#include "firmware/HexText.h"
 #include "firmware/W32Download.h"
 #include "platform/AppValues.h"
-#include "platform/W32Prompt.h"
-#include "unit/link/W32CP2102.h"
 #include "unit/ops/UnitComms.h"
 
-#include <QDir>
 #include <QJsonArray>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 constexpr int kResults = 4;
@@ -41,20 +32,16 @@ QByteArray Le32(quint32 value) {
     return bytes;
 }
 
-class UpdateTest : public ::testing::Test {
+class UpdateTest : public UnitOpsTest {
 protected:
     void SetUp() override {
-        m_dir.Copy(CTestDir::TemplatePath(), "Default.mdb");
-        QDir().mkpath(m_dir.Path("sys"));
-        CW32CP2102::SetRoots(m_dir.Path("sys"), m_dir.Path("dev"));
-        qputenv("XDG_RUNTIME_DIR", m_dir.Path().toLocal8Bit());
+        UnitOpsTest::SetUp();
         m_strInstallDir = CAppValues::Get().m_strInstallDir;
         CAppValues::Get().m_strInstallDir = m_dir.Path() + "/";
-        m_db = std::make_unique<CQ47Database>(m_dir.Path() + "/");
-        ASSERT_FALSE(m_db->QuitRequested());
+        OpenDb();
     }
     void TearDown() override {
-        CW32CP2102::SetRoots({}, {});
+        UnitOpsTest::TearDown();
         CAppValues::Get().m_strInstallDir = m_strInstallDir;
     }
 
@@ -79,12 +66,11 @@ protected:
 
     // An out-of-date Unit: old main and reader software, a Wi-Fi module that wants new firmware.
     bool StartOutOfDate(const QStringList& more = {}) {
-        const bool ok = m_sim.Start(
-            QStringList{"--serial", "321", "--results", QString::number(kResults), "--kinetic", "0",
-                        "--firmware", "105", "--reader", "102", "--wifi-update"} +
-            more);
-        qputenv("PQ47_VIRTUAL_USB_DIR", m_sim.UsbDir().toLocal8Bit());
-        return ok;
+        return StartSim(m_sim,
+                        QStringList{"--serial", "321", "--results", QString::number(kResults),
+                                    "--kinetic", "0", "--firmware", "105", "--reader", "102",
+                                    "--wifi-update"} +
+                            more);
     }
 
     bool Sync() {
@@ -95,17 +81,9 @@ protected:
         return comms.SynchroniseUnits();
     }
 
-    int StoredResults() {
-        int n = 0;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
-            db.setDatabaseName(m_dir.Path("Database.mdb"));
-            db.open();
-            QSqlQuery q("SELECT COUNT(*) FROM Results WHERE UID <> 0", db);
-            n = q.next() ? q.value(0).toInt() : -1;
-        }
-        QSqlDatabase::removeDatabase("probe");
-        return n;
+    int StoredResults() const {
+        const QStringList n = Stored("SELECT COUNT(*) FROM Results WHERE UID <> 0");
+        return n.isEmpty() ? -1 : n[0].toInt();
     }
 
     QStringList StageLines() const {
@@ -115,17 +93,8 @@ protected:
         return lines;
     }
 
-    bool Asked(const QString& start) const {
-        for (const W32PromptRequest& r : m_prompt.m_asked)
-            if (r.text.startsWith(start)) return true;
-        return false;
-    }
-
-    CTestDir m_dir;
     CUnitSim m_sim;
-    CW32ScriptedPrompt m_prompt;
     CUnpluggingProgress m_progress;
-    std::unique_ptr<CQ47Database> m_db;
     QString m_strInstallDir;
     quint32 m_dwMainReference = 0;
     quint32 m_dwReaderReference = 0;

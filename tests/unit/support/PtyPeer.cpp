@@ -1,46 +1,23 @@
 #include "unit/support/PtyPeer.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 CPtyPeer::CPtyPeer() {
-    m_hMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_hMaster < 0 || ::grantpt(m_hMaster) != 0 || ::unlockpt(m_hMaster) != 0) return;
-    m_strSlave = QString::fromLocal8Bit(::ptsname(m_hMaster));
-    m_hSlaveHold = ::open(::ptsname(m_hMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    // Raw from the start, so nothing the peer sends is echoed back before the port is set up.
-    termios tio{};
-    ::tcgetattr(m_hSlaveHold, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(m_hSlaveHold, TCSANOW, &tio);
-    m_pNotifier = new QSocketNotifier(m_hMaster, QSocketNotifier::Read);
-    QObject::connect(m_pNotifier, &QSocketNotifier::activated, m_pNotifier,
-                     [this] { OnReadable(); });
-}
-
-CPtyPeer::~CPtyPeer() {
-    delete m_pNotifier;
-    if (m_hSlaveHold >= 0) ::close(m_hSlaveHold);
-    if (m_hMaster >= 0) ::close(m_hMaster);
+    QString strError;
+    if (!m_pty.Open(B0, &strError)) return;
+    QObject::connect(&m_pty, &CRawPty::Readable, &m_pty, [this] { OnReadable(); });
 }
 
 void CPtyPeer::HangUp() {
-    delete m_pNotifier;
-    m_pNotifier = nullptr;
-    if (m_hSlaveHold >= 0) ::close(m_hSlaveHold);
-    if (m_hMaster >= 0) ::close(m_hMaster);
-    m_hSlaveHold = m_hMaster = -1;
+    m_pty.Close();
 }
 
 void CPtyPeer::Send(const QByteArray& bytes) {
     qsizetype nDone = 0;
-    while (m_hMaster >= 0 && nDone < bytes.size()) {
-        const ssize_t n = ::write(m_hMaster, bytes.constData() + nDone, bytes.size() - nDone);
+    while (m_pty.Master() >= 0 && nDone < bytes.size()) {
+        const ssize_t n = ::write(m_pty.Master(), bytes.constData() + nDone, bytes.size() - nDone);
         if (n > 0)
             nDone += n;
         else if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -49,7 +26,7 @@ void CPtyPeer::Send(const QByteArray& bytes) {
 }
 
 void CPtyPeer::SendAfter(int nMs, const QByteArray& bytes) {
-    QTimer::singleShot(nMs, m_pNotifier, [this, bytes] { Send(bytes); });
+    QTimer::singleShot(nMs, &m_pty, [this, bytes] { Send(bytes); });
 }
 
 void CPtyPeer::SendPaced(const QByteArray& bytes, int nChunk, int nGapMs) {
@@ -60,7 +37,7 @@ void CPtyPeer::SendPaced(const QByteArray& bytes, int nChunk, int nGapMs) {
 void CPtyPeer::OnReadable() {
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(m_hMaster, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_pty.Master(), buffer, sizeof buffer);
         if (n <= 0) break;
         m_raw.append(buffer, n);
         m_pending.append(buffer, n);

@@ -3,22 +3,21 @@
 // request frames the code under test writes to the slave and answers them as the test says,
 // at once, later, or in pieces. Waits of the code under test run the event loop, so the peer
 // answers while they wait.
+#include "RawPty.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
 
-class QSocketNotifier;
-
 class CPtyPeer {
 public:
     CPtyPeer();
-    ~CPtyPeer();
     CPtyPeer(const CPtyPeer&) = delete;
     CPtyPeer& operator=(const CPtyPeer&) = delete;
 
-    QString SlavePath() const { return m_strSlave; }
-    bool IsValid() const { return m_hMaster >= 0; }
+    QString SlavePath() const { return m_pty.SlavePath(); }
+    bool IsValid() const { return m_pty.Master() >= 0; }
 
     // Called for every whole request frame (hunting 5A A5, length from SIZE).
     std::function<void(const QByteArray& frame)> m_onRequest;
@@ -37,10 +36,7 @@ private:
     void OnReadable();
     void TakeFrames();
 
-    int m_hMaster = -1;
-    int m_hSlaveHold = -1; // keeps the slave side alive between opens
-    QString m_strSlave;
-    QSocketNotifier* m_pNotifier = nullptr;
+    CRawPty m_pty;
     QByteArray m_pending;
 };
 

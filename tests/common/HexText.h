@@ -1,9 +1,10 @@
 #pragma once
-// Builds Intel HEX text for tests: data records of 16 bytes with extended linear address
-// records where the address passes 64 KiB, and the end record.
+// Builds Intel HEX text for tests and benchmarks: data records of 16 bytes with extended linear
+// address records where the address passes 64 KiB, and the end record.
 #include <QByteArray>
 #include <QMap>
 
+// One well-formed record, checksum included.
 inline QByteArray HexRecord(int type, int address, const QByteArray& data) {
     QByteArray bytes;
     bytes.append(char(data.size())).append(char(address >> 8)).append(char(address));
@@ -40,5 +41,15 @@ inline QByteArray PatternBytes(int size, int seed) {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
         bytes[i] = char(i % 7 == 0 ? 0 : i % 11 == 0 ? 0xFF : (i * 31 + seed) & 0xFF);
+    return bytes;
+}
+
+// Bytes with no pattern and no blank block (nothing a loader may skip), the same for a seed.
+inline QByteArray NoiseBytes(int size, quint32 seed) {
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
     return bytes;
 }
