@@ -1,35 +1,63 @@
-// Renders the window program's main window, each page and the progress dialog of a real
-// synchronisation to PNG files, offscreen, over the data folder given (the screenshot script
-// fills it from the simulator first).
+// Renders the window program to PNG files, offscreen, over the data folder given (the screenshot
+// script fills it from the simulator first): the main window with each page, its toolbar menus,
+// the progress dialog of a real synchronisation and every dialog it opens.
+#include "DemoRecords.h"
+#include "Pictures.h"
+
 #include "app/gui/MainWindow.h"
 #include "app/gui/PageButtons.h"
-#include "dialogs/AboutDlg.h"
 #include "dialogs/ProgressDlg.h"
+#include "pages/PageView.h"
 #include "platform/AppValues.h"
+#include "ui/list/Q47ListCtrl.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
-QString g_out;
+constexpr int kResultsPage = 1014;
 
-void Save(QWidget& widget, const QString& name) {
-    QApplication::processEvents();
-    const QString file = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    if (!widget.grab().save(file)) std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-}
-
-// The progress dialog of the run, pictured at its final status.
+// The progress dialog of the run, pictured at its final status while it waits for OK, which
+// is then pressed.
 class CPicturedProgress : public CProgressDlg {
 public:
     using CProgressDlg::CProgressDlg;
     void Finish(const QString& text, bool failed, int) override {
-        CProgressDlg::Finish(text, failed, 1);
-        Save(*this, QStringLiteral("progress-dialog"));
+        QTimer::singleShot(0, this, [this] {
+            SavePicture(*this, QStringLiteral("progress-dialog"));
+            findChild<QPushButton*>(QStringLiteral("progressOk"))->click();
+        });
+        CProgressDlg::Finish(text, failed, 0);
     }
 };
+
+void SavePages(CPQ47APPDlg& window) {
+    for (const CPageButtonInfo& info : PageButtonInfos()) {
+        window.SelectPage(info.m_nId);
+        SavePicture(window,
+                    QStringLiteral("page-%1").arg(QString::fromLatin1(info.m_pszText).toLower()));
+    }
+    window.SelectPage(kResultsPage);
+    SavePicture(window, QStringLiteral("main-window"));
+    // The measured values, status and band sit at the far end of a result's line.
+    QScrollBar* across = window.CurrentView()->List().horizontalScrollBar();
+    across->setValue(across->maximum());
+    SavePicture(window, QStringLiteral("page-results-end"));
+    across->setValue(0);
+    SaveMenu(window, ID_FILTER, "filterMenu", QStringLiteral("menu-filter"));
+    SaveMenu(window, ID_EXPORT, "exportMenu", QStringLiteral("menu-export"));
+    SaveMenu(window, ID_ADMIN, "adminMenu", QStringLiteral("menu-admin"));
+    SaveMenu(window, ID_HELP, "helpMenu", QStringLiteral("menu-help"));
+}
+
+void RefreshUnitsPage(CPQ47APPDlg& window) {
+    for (const CPageButtonInfo& info : PageButtonInfos())
+        if (info.m_table == TBL_UNITS) window.Page(info.m_nId)->RefreshList();
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -38,13 +66,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pq47-screens DATA-DIR OUT-DIR\n");
         return 64;
     }
-    g_out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(g_out);
+    SetPictureFolder(QString::fromLocal8Bit(argv[2]));
     CAppValues& values = CAppValues::Get();
     values.LoadOemNames();
     values.m_strDataDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     CQ47Database db(values.m_strDataDir);
     if (db.QuitRequested()) return 2;
+    AddDemoRecords(db);
     CPQ47APPDlg window(db, false);
     window.m_makeProgress = [](QWidget* owner) -> std::unique_ptr<CW32Progress> {
         return std::make_unique<CPicturedProgress>(owner);
@@ -52,14 +80,9 @@ int main(int argc, char** argv) {
     window.resize(1200, 760);
     window.Start();
     window.OnSync();
-    for (const CPageButtonInfo& info : PageButtonInfos()) {
-        window.SelectPage(info.m_nId);
-        Save(window, QStringLiteral("page-%1").arg(QString::fromLatin1(info.m_pszText).toLower()));
-    }
-    window.SelectPage(1014);
-    Save(window, QStringLiteral("main-window"));
-    CAboutDlg about(false, &db, &window);
-    about.show();
-    Save(about, QStringLiteral("about-box"));
+    const int wifiUnit = AddDemoWifiUnit(db);
+    RefreshUnitsPage(window);
+    SavePages(window);
+    SaveDialogs(window, wifiUnit);
     return 0;
 }
