@@ -42,7 +42,7 @@ CFilterDlg::CFilterDlg(CPageView& page, CPageFilter& filter, bool nameEditable, 
     m_pList->SetSingleSelection(true);
     m_pList->Model().SetCheckBoxes(true);
     m_pList->SetRefusedCharacters(kFilterDlgRefused);
-    m_pList->InsertPlainColumn(QStringLiteral("Field ID"), W32Align::Left, 100);
+    m_pList->InsertPlainColumn(QStringLiteral("Field ID"), W32Align::Left, 130);
     m_pList->InsertPlainColumn(QStringLiteral("Title"), W32Align::Left, 100);
     m_pList->InsertPlainColumn(QStringLiteral("Filter"), W32Align::Left, 100);
     m_pList->InsertPlainColumn(QStringLiteral("Sort Order"), W32Align::Left, 75);
