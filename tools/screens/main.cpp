@@ -56,7 +56,9 @@ void SavePages(CPQ47APPDlg& window) {
 
 void RefreshUnitsPage(CPQ47APPDlg& window) {
     for (const CPageButtonInfo& info : PageButtonInfos())
-        if (info.m_table == TBL_UNITS) window.Page(info.m_nId)->RefreshList();
+        if (CPageView* page = window.Page(info.m_nId);
+            &page->Core().Table() == &window.Database().Table(TBL_UNITS))
+            page->RefreshList();
 }
 } // namespace
 
