@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
 void CDropRefreshCombo::showPopup() {
     emit AboutToDrop();
@@ -42,7 +41,6 @@ CBarcodeDlg::CBarcodeDlg(QWidget* parent) : QDialog(parent) {
     m_edit->setObjectName(QStringLiteral("barcodeText"));
     m_edit->setMaxLength(kMaxText);
     m_clear = MakeButton(tr("X"), "clearText", this);
-    m_clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     m_clear->setToolTip(tr("Clear"));
     m_send = MakeButton(tr("Send"), "send", this);
     m_auto = new QCheckBox(tr("Auto Send Barcode Data"), this);

@@ -1,16 +1,25 @@
 #include "app/gui/PageButtons.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 const QList<CPageButtonInfo>& PageButtonInfos() {
+    // clang-format off
     static const QList<CPageButtonInfo> infos = {
-        {1014, "Results", "Results", 0xFF1F5FAF},     {1011, "Users", "Users", 0xFF16877A},
-        {1016, "Worklist", "Worklist", 0xFFD2701A},   {1019, "TestPlans", "Test Plans", 0xFF7046A8},
-        {1018, "Locations", "Locations", 0xFF2E8B3A}, {1020, "Sites", "Sites", 0xFF8A5A2B},
-        {1015, "Settings", "Units", 0xFF48607A},      {1013, "Protocols", "Protocols", 0xFFB8322E},
-        {1012, "Assays", "Assays", 0xFFA8327E},       {1017, "Filters", "Filters", 0xFF6B6B6B},
+        {1014, "Results", "Results", 0xFF1F5FAF},
+        {1011, "Users", "Users", 0xFF16877A},
+        {1016, "Worklist", "Worklist", 0xFFD2701A},
+        {1019, "TestPlans", "Test Plans", 0xFF7046A8},
+        {1018, "Locations", "Locations", 0xFF2E8B3A},
+        {1020, "Sites", "Sites", 0xFF8A5A2B},
+        {1015, "Settings", "Units", 0xFF48607A},
+        {1013, "Protocols", "Protocols", 0xFFB8322E},
+        {1012, "Assays", "Assays", 0xFFA8327E},
+        {1017, "Filters", "Filters", 0xFF6B6B6B},
     };
+    // clang-format on
     return infos;
 }
 
@@ -42,6 +51,14 @@ CPageButton::CPageButton(const CPageButtonInfo& info, QWidget* parent)
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAutoRaise(true);
+    // Wide enough for the longest text in bold, so the page area never moves as pages change.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const CPageButtonInfo& other : PageButtonInfos())
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(other.m_pszText)));
+    setFixedWidth(widest + 16);
     SetCurrent(false);
 }
 
