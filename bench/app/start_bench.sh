@@ -24,11 +24,8 @@ chmod u+w "$data"/*.mdb
 "$build/bench/db/db_bench" generate "$data/Database.mdb" "$rows"
 
 # The disclaimer of this version counts as accepted; the data folder is the bench's own.
-names=$root/resources/strings/strings.txt
-company=$(sed -n 's/^4096=//p' "$names"); app=$(sed -n 's/^4098=//p' "$names")
-mkdir -p "$XDG_CONFIG_HOME/$company"
-printf '[Settings]\nVersion=%s\nAppData=%s/\n' "$("$bench" --version | head -1)" "$data" \
-    >"$XDG_CONFIG_HOME/$company/$app.conf"
+source "$root/bench/app/common.sh"
+app_settings "$bench" "$data"
 
 # One run: appends "wall-seconds peak-kB [drawn main-reached shown]" to the file $1 (the last
 # three as the window program reports them); the rest is the command.
