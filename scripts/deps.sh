@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev sqlite3 clang-format curl
-  binutils xxd locales postgresql libpq-dev libqt6sql6-psql)
+  binutils xxd locales postgresql libpq-dev libqt6sql6-psql time)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()

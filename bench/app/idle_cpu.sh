@@ -12,11 +12,9 @@ cleanup() { [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null || true; rm -rf 
 trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # The disclaimer of this version counts as accepted; the data folder is the bench's own.
-names=$root/resources/strings/strings.txt
-company=$(sed -n 's/^4096=//p' "$names"); app=$(sed -n 's/^4098=//p' "$names")
-mkdir -p "$XDG_CONFIG_HOME/$company" "$work/data"
-printf '[Settings]\nVersion=%s\nAppData=%s/\n' "$("$build/src/app/pq47app" --version | head -1)" \
-    "$work/data" >"$XDG_CONFIG_HOME/$company/$app.conf"
+source "$root/bench/app/common.sh"
+mkdir -p "$work/data"
+app_settings "$build/src/app/pq47app" "$work/data"
 "$build/src/app/pq47app" &
 app_pid=$!
 sleep 5
