@@ -2,7 +2,7 @@
 // processes) synchronising the same Units into it at once. The cluster is private to this test
 // program.
 #include "app/CtlProcess.h"
-#include "common/PgServer.h"
+#include "common/SharedPgServer.h"
 #include "common/TempDir.h"
 #include "common/UnitSim.h"
 #include "db/DbFixture.h"
@@ -15,20 +15,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-PgServer& Server() {
-    static PgServer server;
-    if (!server.IsRunning()) {
-        EXPECT_TRUE(server.Start()) << qPrintable(server.Error());
-    }
-    return server;
-}
-
 class CtlServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int next = 0;
         m_strName = QStringLiteral("ctl%1").arg(++next);
-        m_strTarget = Server().CreateDatabase(m_strName);
+        m_strTarget = SharedPgServer().CreateDatabase(m_strName);
         ASSERT_FALSE(m_strTarget.isEmpty());
         QDir().mkpath(m_dir.Path("nousb"));
         m_strUsbDir = m_dir.Path("nousb");
@@ -51,7 +43,7 @@ protected:
         Start(args, p);
         return Finish(p);
     }
-    QString Sql(const QString& sql) { return Server().Psql(m_strName, sql); }
+    QString Sql(const QString& sql) { return SharedPgServer().Psql(m_strName, sql); }
 
     CTestDir m_dir;
     QString m_strName, m_strTarget, m_strUsbDir, m_strOut, m_strErr;

@@ -1,6 +1,6 @@
 // The table store and the application database on a PostgreSQL server: a private cluster of
 // this test program, one database per test.
-#include "common/PgServer.h"
+#include "common/SharedPgServer.h"
 #include "db/DbFixture.h"
 #include "db/Q47Database.h"
 #include "db/TemplateSql.h"
@@ -14,17 +14,9 @@
 #include <thread>
 
 namespace {
-PgServer& Server() {
-    static PgServer server;
-    if (!server.IsRunning()) {
-        EXPECT_TRUE(server.Start()) << qPrintable(server.Error());
-    }
-    return server;
-}
-
 QString NewDatabase() {
     static int next = 0;
-    const QString target = Server().CreateDatabase(QStringLiteral("t%1").arg(++next));
+    const QString target = SharedPgServer().CreateDatabase(QStringLiteral("t%1").arg(++next));
     EXPECT_FALSE(target.isEmpty());
     return target;
 }
@@ -37,15 +29,16 @@ QString Db(const QString& target) {
 QString MakeServerPeople() {
     const QString target = NewDatabase();
     bool ok = false;
-    Server().Psql(Db(target),
-                  "CREATE TABLE \"People\" (\"UID\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(50), "
-                  "\"Age\" INTEGER, \"Notes\" TEXT, \"Locked\" VARCHAR(1));"
-                  "CREATE TABLE \"Pages\" (\"Table\" VARCHAR(64) PRIMARY KEY, \"NextUID\" "
-                  "VARCHAR(16));"
-                  "INSERT INTO \"Pages\" VALUES ('People', '11');"
-                  "INSERT INTO \"People\" VALUES (0, 'New person', 18, '', '0'), (10, 'Zed', 40, "
-                  "'ten', '0'), (9, 'Ann', 31, 'nine', '1'), (2, 'Bob', NULL, NULL, '0');",
-                  &ok);
+    SharedPgServer().Psql(
+        Db(target),
+        "CREATE TABLE \"People\" (\"UID\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(50), "
+        "\"Age\" INTEGER, \"Notes\" TEXT, \"Locked\" VARCHAR(1));"
+        "CREATE TABLE \"Pages\" (\"Table\" VARCHAR(64) PRIMARY KEY, \"NextUID\" "
+        "VARCHAR(16));"
+        "INSERT INTO \"Pages\" VALUES ('People', '11');"
+        "INSERT INTO \"People\" VALUES (0, 'New person', 18, '', '0'), (10, 'Zed', 40, "
+        "'ten', '0'), (9, 'Ann', 31, 'nine', '1'), (2, 'Bob', NULL, NULL, '0');",
+        &ok);
     EXPECT_TRUE(ok);
     return target;
 }
@@ -172,9 +165,9 @@ TEST(PgDatabase, AChangeSavedElsewhereStopsTheSaveAndNamesTheRecords) {
     ASSERT_EQ(prompt.m_asked.size(), 1);
     EXPECT_TRUE(prompt.m_asked[0].text.contains("UID 10")) << qPrintable(prompt.m_asked[0].text);
     // Nothing was written, and the edits are still here to keep or drop.
-    EXPECT_EQ(Server().Psql(Db(target), "SELECT count(*) FROM \"People\" WHERE \"Notes\" "
-                                        "LIKE '%ours%' OR \"Notes\" = 'no conflict' OR "
-                                        "\"UID\" = 50"),
+    EXPECT_EQ(SharedPgServer().Psql(Db(target), "SELECT count(*) FROM \"People\" WHERE \"Notes\" "
+                                                "LIKE '%ours%' OR \"Notes\" = 'no conflict' OR "
+                                                "\"UID\" = 50"),
               "0");
     EXPECT_TRUE(t.m_bChanged);
     EXPECT_EQ(t.GetValue(t.FindRecord("Name", "Zed"), "Notes"), "ours");
@@ -189,12 +182,13 @@ TEST(PgDatabase, AChangeSavedElsewhereStopsTheSaveAndNamesTheRecords) {
 TEST(PgDatabase, ALostConnectionMidSaveLeavesTheServerAsBefore) {
     const QString target = MakeServerPeople();
     bool ok = false;
-    Server().Psql(Db(target),
-                  "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
-                  "NEW.\"Name\" = 'slow' THEN PERFORM pg_sleep(60); END IF; RETURN NEW; END $$;"
-                  "CREATE TRIGGER slow BEFORE INSERT OR UPDATE ON \"People\" FOR EACH ROW "
-                  "EXECUTE FUNCTION slow();",
-                  &ok);
+    SharedPgServer().Psql(
+        Db(target),
+        "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.\"Name\" = 'slow' THEN PERFORM pg_sleep(60); END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER slow BEFORE INSERT OR UPDATE ON \"People\" FOR EACH ROW "
+        "EXECUTE FUNCTION slow();",
+        &ok);
     ASSERT_TRUE(ok);
     Connected c(target);
     CW32DatabaseTable& t = c.people;
@@ -205,7 +199,7 @@ TEST(PgDatabase, ALostConnectionMidSaveLeavesTheServerAsBefore) {
     // The server goes down while the save waits inside its transaction.
     std::thread stopper([] {
         QThread::sleep(2);
-        Server().Stop(true);
+        SharedPgServer().Stop(true);
     });
     CW32ScriptedPrompt prompt;
     EXPECT_FALSE(c.db.SaveTable(t));
@@ -213,9 +207,10 @@ TEST(PgDatabase, ALostConnectionMidSaveLeavesTheServerAsBefore) {
     EXPECT_TRUE(t.m_bChanged);
     EXPECT_EQ(t.m_deleted.size(), 1u);
     EXPECT_TRUE(t.GetRecord(t.FindRecordByNumber("UID", 100)).m_bNew);
-    ASSERT_TRUE(Server().IsRunning()); // started again, with what the server had stored
-    EXPECT_EQ(Server().Psql(Db(target), "SELECT count(*), count(\"Notes\") FROM \"People\""),
-              "4|3");
+    ASSERT_TRUE(SharedPgServer().IsRunning()); // started again, with what the server had stored
+    EXPECT_EQ(
+        SharedPgServer().Psql(Db(target), "SELECT count(*), count(\"Notes\") FROM \"People\""),
+        "4|3");
 }
 
 TEST(PgDatabase, TheApplicationDatabaseReadsSavesAndUpgradesOnTheServer) {
@@ -238,9 +233,10 @@ TEST(PgDatabase, TheApplicationDatabaseReadsSavesAndUpgradesOnTheServer) {
         ASSERT_TRUE(db.SaveAll());
         EXPECT_FALSE(db.IsConnected());
     }
-    Server().Psql(Db(target), "UPDATE \"Settings\" SET \"DBVersion\"='105002' WHERE \"UID\"=1;"
-                              "INSERT INTO \"Results\" (\"UID\", \"ResultID\", \"Type\") VALUES "
-                              "(5, 'KA-ROVA/000001-000005', '6')");
+    SharedPgServer().Psql(Db(target),
+                          "UPDATE \"Settings\" SET \"DBVersion\"='105002' WHERE \"UID\"=1;"
+                          "INSERT INTO \"Results\" (\"UID\", \"ResultID\", \"Type\") VALUES "
+                          "(5, 'KA-ROVA/000001-000005', '6')");
     {
         CW32ScriptedPrompt prompt;
         prompt.Answer(W32Answer::Ok);
@@ -250,17 +246,19 @@ TEST(PgDatabase, TheApplicationDatabaseReadsSavesAndUpgradesOnTheServer) {
         ASSERT_EQ(prompt.m_asked.size(), 2);
         EXPECT_TRUE(prompt.m_asked[1].text.startsWith("The Database has been successfully"));
     }
-    EXPECT_EQ(Server().Psql(Db(target), "SELECT \"DBVersion\" FROM \"Settings\" WHERE \"UID\"=1"),
-              "106001");
-    EXPECT_EQ(Server().Psql(Db(target), "SELECT \"Type\" FROM \"Results\" WHERE \"UID\"=5"), "4");
-    EXPECT_EQ(Server().Psql(Db(target), "SELECT \"Name\" FROM \"Sites\" WHERE \"UID\"=2"),
+    EXPECT_EQ(
+        SharedPgServer().Psql(Db(target), "SELECT \"DBVersion\" FROM \"Settings\" WHERE \"UID\"=1"),
+        "106001");
+    EXPECT_EQ(SharedPgServer().Psql(Db(target), "SELECT \"Type\" FROM \"Results\" WHERE \"UID\"=5"),
+              "4");
+    EXPECT_EQ(SharedPgServer().Psql(Db(target), "SELECT \"Name\" FROM \"Sites\" WHERE \"UID\"=2"),
               "East Wing");
     // A ResultID is stored once, whatever its letter case.
     bool duplicate = true;
-    Server().Psql(Db(target),
-                  "INSERT INTO \"Results\" (\"UID\", \"ResultID\") VALUES (6, "
-                  "'ka-rova/000001-000005')",
-                  &duplicate);
+    SharedPgServer().Psql(Db(target),
+                          "INSERT INTO \"Results\" (\"UID\", \"ResultID\") VALUES (6, "
+                          "'ka-rova/000001-000005')",
+                          &duplicate);
     EXPECT_FALSE(duplicate);
     CAppValues::Get().m_strDatabase.clear();
 }
