@@ -52,7 +52,6 @@ public:
     CNumberedList(const QStringList& headers, const QList<CCellRule>& rules, int fixedRows,
                   QWidget* parent = nullptr);
 
-    int FixedRows() const { return m_nFixed; }
     // Rows of cell texts without the number; missing cells empty. Fills up to the fixed count.
     void SetRows(const QList<QStringList>& rows);
     QList<QStringList> Rows() const;

@@ -163,7 +163,6 @@ public:
 private:
     int DateFormat() const;
     int TimeFormat() const;
-    QString ChoiceText(uint16_t code, const QString& value) const;
     const CQ47DatabaseTable* ReferencedTable(uint16_t code) const;
 
     CQ47Database& m_db;

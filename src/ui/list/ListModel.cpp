@@ -35,12 +35,6 @@ QString ListModel::ColumnTitle(int column) const {
     return m_columns[column].title;
 }
 
-void ListModel::SetColumnTitle(int column, const QString& title) {
-    if (column < 0 || column >= ColumnCount()) return;
-    m_columns[column].title = title;
-    emit headerDataChanged(Qt::Horizontal, column, column);
-}
-
 void ListModel::SetHeadingColour(std::optional<QColor> colour) {
     m_headingColour = colour;
     if (ColumnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);

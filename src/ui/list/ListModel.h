@@ -27,7 +27,6 @@ public:
     int ColumnCount() const { return int(m_columns.size()); }
     int FieldOfColumn(int column) const;
     QString ColumnTitle(int column) const; // "*" when the column does not exist
-    void SetColumnTitle(int column, const QString& title);
     void SetHeadingColour(std::optional<QColor> colour);
 
     // Lines of a virtual list: record indexes, in display order.
