@@ -47,16 +47,7 @@ QString PageList() {
 
 // Applies the saved filter of that name; an error text when it cannot be applied unattended.
 QString ApplyNamedFilter(PageCore& page, const QString& name) {
-    QList<int> positions;
-    CPageFilter::FiltersOfPage(page.Database(), page.Caption(), positions);
-    const CQ47DatabaseTable& filters = page.Database().Table(TBL_FILTERS);
-    int found = -1;
-    for (int position : positions)
-        if (filters.GetValue(position, QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) ==
-            0) {
-            found = position;
-            break;
-        }
+    const int found = CPageFilter::FindByName(page.Database(), name, page.Caption());
     if (found < 0)
         return QStringLiteral("pq47ctl: the %1 page has no filter named \"%2\"")
             .arg(page.Caption(), name);
