@@ -32,11 +32,6 @@ QString FirmwarePath(const char* name) {
     return QFile::exists(file) ? file : QString();
 }
 
-quint32 Le32(const QByteArray& bytes, qsizetype at) {
-    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
-           quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
-}
-
 // The Wi-Fi package: "!PSE", a 32-bit region count, then per region its address, its size (a
 // multiple of 512), its 32 check bytes and its data. All integers little-endian.
 struct SWifiRegion {
@@ -47,13 +42,13 @@ struct SWifiRegion {
 
 bool ParseWifiPackage(const QByteArray& package, QList<SWifiRegion>& regions) {
     if (package.size() < 8 || !package.startsWith("!PSE")) return false;
-    const quint32 count = Le32(package, 4);
+    const quint32 count = Q47Get32(package, 4);
     qsizetype at = 8;
     for (quint32 i = 0; i < count; ++i) {
         if (package.size() - at < 8 + kWifiCheckSize) return false;
         SWifiRegion region;
-        region.address = Le32(package, at);
-        const quint32 size = Le32(package, at + 4);
+        region.address = Q47Get32(package, int(at));
+        const quint32 size = Q47Get32(package, int(at + 4));
         at += 8;
         if (size == 0 || size % kQ47WifiBlockSize != 0 ||
             quint64(package.size() - at) < quint64(kWifiCheckSize) + size)
@@ -167,10 +162,10 @@ bool CUnitComms::BackupReaderConfig(quint32 (&words)[kQ47ReaderConfigWords]) {
         units.SetBytes(m_nUnitRow, field, config.constData(), int(config.size()));
         return SaveTable(TBL_UNITS);
     }
-    if (!units.GetBytes(m_nUnitRow, field, config, int(config.size())) || Le32(config, 0) == 0)
+    if (!units.GetBytes(m_nUnitRow, field, config, int(config.size())) || Q47Get32(config, 0) == 0)
         return false;
     for (int i = 0; i < kQ47ReaderConfigWords; ++i)
-        words[i] = Le32(config, 4 * i);
+        words[i] = Q47Get32(config, 4 * i);
     return true;
 }
 
@@ -183,7 +178,7 @@ bool CUnitComms::UpdateLeftUnfinished() {
     return ReaderRequest(kQ47ReaderConfig0, 0, 0, first) && first == 0 &&
            m_db.Table(TBL_UNITS).GetBytes(m_nUnitRow, QStringLiteral("Config"), config,
                                           4 * kQ47ReaderConfigWords) &&
-           Le32(config, 0) != 0;
+           Q47Get32(config, 0) != 0;
 }
 
 bool CUnitComms::ProgramMainProcessor(const QString& mainImage, QString& why) {
