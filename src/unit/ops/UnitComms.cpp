@@ -36,18 +36,24 @@ void CUnitComms::ReportEvent(const QString& text) {
     m_progress.AddEvent(QStringLiteral("Unit %1: %2").arg(m_strUnitSerial, text));
 }
 
+QString UnitFirmwarePath(const QString& name) {
+    const QString resource = QStringLiteral(":/firmware/") + name;
+    if (QFile::exists(resource)) return resource;
+    const QString file = CAppValues::Get().m_strInstallDir + QStringLiteral("firmware/") + name;
+    return QFile::exists(file) ? file : QString();
+}
+
 namespace {
 // False when the program carries no such image (or it does not read).
 // The main image's reference is that of the image as programmed: with the vector checksum the
 // LPC boot loader needs (word 7), which the loader writes into it.
 bool ImageChecksum(const QString& name, qsizetype size, quint32& checksum,
                    bool lpcVectors = false) {
-    const QString resource = QStringLiteral(":/firmware/") + name;
-    const QString file = CAppValues::Get().m_strInstallDir + QStringLiteral("firmware/") + name;
+    const QString path = UnitFirmwarePath(name);
     CW32IntelHex hex;
     checksum = 0;
-    if (!(QFile::exists(resource) ? hex.LoadHexResource(resource, size)
-                                  : QFile::exists(file) && hex.LoadHexFile(file, size)))
+    if (path.isEmpty() || !(path.startsWith(QLatin1Char(':')) ? hex.LoadHexResource(path, size)
+                                                              : hex.LoadHexFile(path, size)))
         return false;
     if (lpcVectors) hex.SetVectorChecksum(28);
     checksum = hex.ImageChecksum();

@@ -14,6 +14,10 @@
 
 class CW32Progress;
 
+// Where a firmware image the program carries is: among the resources, else in the program's
+// firmware folder; empty when neither has it.
+QString UnitFirmwarePath(const QString& name);
+
 class CUnitComms : public CQ47CommsRouter {
 public:
     static constexpr int kCurrentFirmware = 106;

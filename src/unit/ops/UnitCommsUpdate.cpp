@@ -23,15 +23,6 @@ const char kMainImage[] = "PQ47ROM.hex";
 const char kReaderImage[] = "PQ47RDR.hex";
 const char kWifiImage[] = "PQ47WIFI.bin";
 
-// Where a carried image is: among the resources, else in the program's firmware folder.
-QString FirmwarePath(const char* name) {
-    const QString resource = QStringLiteral(":/firmware/") + QLatin1String(name);
-    if (QFile::exists(resource)) return resource;
-    const QString file =
-        CAppValues::Get().m_strInstallDir + QStringLiteral("firmware/") + QLatin1String(name);
-    return QFile::exists(file) ? file : QString();
-}
-
 // The Wi-Fi package: "!PSE", a 32-bit region count, then per region its address, its size (a
 // multiple of 512), its 32 check bytes and its data. All integers little-endian.
 struct SWifiRegion {
@@ -69,9 +60,9 @@ struct CUnitComms::SUpdateImages {
 
     // Every image present and whole; otherwise what is missing.
     QString Load() {
-        m_strMain = FirmwarePath(kMainImage);
-        const QString reader = FirmwarePath(kReaderImage);
-        const QString wifi = FirmwarePath(kWifiImage);
+        m_strMain = UnitFirmwarePath(QLatin1String(kMainImage));
+        const QString reader = UnitFirmwarePath(QLatin1String(kReaderImage));
+        const QString wifi = UnitFirmwarePath(QLatin1String(kWifiImage));
         if (m_strMain.isEmpty() || reader.isEmpty() || wifi.isEmpty())
             return QStringLiteral("The software update files are not installed with this "
                                   "program.");
