@@ -106,6 +106,9 @@ CNumberedList::CNumberedList(const QStringList& headers, const QList<CCellRule>&
     auto* delegate = new CCellDelegate(rules, this);
     setItemDelegate(delegate);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // Tall enough for the fixed rows and no taller, so the dialog shows no empty band below them.
+    setFixedHeight(horizontalHeader()->sizeHint().height() +
+                   fixedRows * verticalHeader()->defaultSectionSize() + 2 * frameWidth());
     // After a cell is confirmed with Enter, editing moves on along the same row.
     connect(delegate, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
