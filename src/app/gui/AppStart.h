@@ -9,6 +9,7 @@
 
 class CPQ47APPDlg;
 class CQ47Database;
+class CUnattendedLog;
 
 class CPQ47App {
 public:
@@ -17,6 +18,9 @@ public:
 
     // The whole run; returns the exit status (GuiExit).
     int Run(const QStringList& args);
+    // Whether the run needs the window application (and so a display); help, version, a usage
+    // error and the merge do not.
+    static bool NeedsWindow(const QStringList& args);
 
     // Shows the disclaimer in its acceptance form; true when accepted. The About box unless set.
     std::function<bool()> m_showDisclaimer;
@@ -29,6 +33,7 @@ private:
     int RunDbMerge(const QStringList& args);
     bool AcceptDisclaimer(bool unattended);
     int RunWindow(bool unattended);
+    int RunSync(CPQ47APPDlg& window, const CUnattendedLog& log);
 
     CW32Instance m_instance;
 };

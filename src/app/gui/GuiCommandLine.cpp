@@ -5,6 +5,11 @@ bool Is(const QString& arg, const char* word) {
     return arg.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+bool IsSwitch(const QString& arg, const char* name) {
+    return Is(arg, (QByteArray("/") + name).constData()) ||
+           Is(arg, (QByteArray("--") + name).constData());
+}
+
 CGuiArgs Merge(const QStringList& args) {
     CGuiArgs parsed;
     parsed.m_mode = CGuiArgs::DbMerge;
@@ -14,9 +19,14 @@ CGuiArgs Merge(const QStringList& args) {
     return parsed;
 }
 
-CGuiArgs Error(const QString& text) {
+CGuiArgs Mode(CGuiArgs::Mode mode) {
     CGuiArgs parsed;
-    parsed.m_mode = CGuiArgs::Usage;
+    parsed.m_mode = mode;
+    return parsed;
+}
+
+CGuiArgs Error(const QString& text) {
+    CGuiArgs parsed = Mode(CGuiArgs::Usage);
     parsed.m_strError = text;
     return parsed;
 }
@@ -25,21 +35,15 @@ CGuiArgs Error(const QString& text) {
 CGuiArgs ParseGuiCommandLine(const QStringList& args) {
     if (args.size() < 2) return {};
     const QString& first = args[1];
-    if ((Is(first, "/dbmerge") || Is(first, "--dbmerge")) && args.size() == 5) return Merge(args);
-    if ((Is(first, "/sync") || Is(first, "--sync")) && args.size() == 2) {
-        CGuiArgs parsed;
-        parsed.m_mode = CGuiArgs::Sync;
-        return parsed;
-    }
+    if (IsSwitch(first, "dbmerge"))
+        return args.size() == 5 ? Merge(args) : Error(first + QStringLiteral(" takes three files"));
+    if (IsSwitch(first, "sync"))
+        return args.size() == 2 ? Mode(CGuiArgs::Sync)
+                                : Error(first + QStringLiteral(" takes no arguments"));
     if (!first.startsWith(QLatin1String("--"))) return {};
     if ((first == QLatin1String("--help") || first == QLatin1String("--version")) &&
-        args.size() == 2) {
-        CGuiArgs parsed;
-        parsed.m_mode = first == QLatin1String("--help") ? CGuiArgs::Help : CGuiArgs::Version;
-        return parsed;
-    }
-    if (Is(first, "--dbmerge")) return Error(QStringLiteral("--dbmerge takes three files"));
-    if (Is(first, "--sync")) return Error(QStringLiteral("--sync takes no arguments"));
+        args.size() == 2)
+        return Mode(first == QLatin1String("--help") ? CGuiArgs::Help : CGuiArgs::Version);
     return Error(QStringLiteral("unknown option %1").arg(first));
 }
 
@@ -51,7 +55,11 @@ QString GuiUsage() {
         "  --sync, /sync                synchronise every connected Unit, unattended, and end\n"
         "  --dbmerge, /dbmerge T TPL S  OEM merge: TPL copied to T, S merged in, OEM<n>.mdb here\n"
         "  --help                       this text\n"
-        "  --version                    the product version\n"
+        "  --version                    the program name and its version\n"
         "\n"
-        "Exit status: 0 done, 1 failed, 2 could not start.");
+        "Ctrl+C or SIGTERM asks the program to end: the window closes as Close does (asking\n"
+        "to save changes), and a synchronisation stops after the Unit at hand is closed.\n"
+        "\n"
+        "Exit status: 0 done; 1 failed, or ended by Ctrl+C or SIGTERM; 2 could not start\n"
+        "(wrong arguments, disclaimer not accepted, no Unit connected for --sync).");
 }

@@ -11,8 +11,9 @@ struct CGuiArgs {
     QString m_strError;                              // Usage: what was wrong
 };
 
-// Forms that the old switches do not take ("/sync extra", "/dbmerge a b") start interactively,
-// as they always did; a "--" option that is unknown or has the wrong arguments is a usage error.
+// A switch with the wrong arguments ("/sync extra", "/dbmerge a b") and an unknown "--" option
+// are usage errors: a script that meant an unattended run must not get a window that waits for
+// a person. Any other first argument starts the window.
 CGuiArgs ParseGuiCommandLine(const QStringList& args);
 QString GuiUsage();
 

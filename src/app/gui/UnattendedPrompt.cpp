@@ -1,13 +1,6 @@
 #include "app/gui/UnattendedPrompt.h"
 
-#include "platform/W32Format.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-
-CUnattendedPrompt::CUnattendedPrompt(const QString& dataDir)
-    : m_strLog(QDir(dataDir.isEmpty() ? QStringLiteral(".") : dataDir).filePath(LogName())) {
+CUnattendedPrompt::CUnattendedPrompt(const CUnattendedLog& log) : m_log(log) {
     CW32Prompt::Install(this);
 }
 
@@ -16,13 +9,11 @@ CUnattendedPrompt::~CUnattendedPrompt() {
 }
 
 W32Answer CUnattendedPrompt::Ask(const W32PromptRequest& request) {
-    m_terminal.Ask(request);
-    QFile log(m_strLog);
-    if (log.open(QIODevice::Append | QIODevice::Text)) {
-        const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) +
-                             QStringLiteral(" ") + W32Printable(request.text) +
-                             QStringLiteral("\n");
-        log.write(line.toUtf8());
-    }
+    m_log.Write(request.text);
     return request.preselected;
+}
+
+QString CUnattendedPrompt::AskSaveFileName(const W32FileRequest& request) {
+    m_log.Write(QStringLiteral("%1 (%2): cancelled").arg(request.title, request.proposed));
+    return {};
 }

@@ -42,10 +42,11 @@ TEST(GuiCommandLine, SwitchesInAnyCaseAndTheirLinuxSpellings) {
         {{"pq47app", "/SYNC"}, CGuiArgs::Sync},
         {{"pq47app", "/Sync"}, CGuiArgs::Sync},
         {{"pq47app", "--sync"}, CGuiArgs::Sync},
-        {{"pq47app", "/sync", "extra"}, CGuiArgs::Interactive},
+        {{"pq47app", "/sync", "extra"}, CGuiArgs::Usage},
         {{"pq47app", "/DbMerge", "t", "tpl", "s"}, CGuiArgs::DbMerge},
         {{"pq47app", "--dbmerge", "t", "tpl", "s"}, CGuiArgs::DbMerge},
-        {{"pq47app", "/dbmerge", "t", "tpl"}, CGuiArgs::Interactive},
+        {{"pq47app", "/dbmerge", "t", "tpl"}, CGuiArgs::Usage},
+        {{"pq47app", "/DBMERGE", "t", "tpl", "s", "x"}, CGuiArgs::Usage},
         {{"pq47app", "--dbmerge", "t", "tpl"}, CGuiArgs::Usage},
         {{"pq47app", "--sync", "x"}, CGuiArgs::Usage},
         {{"pq47app", "--help"}, CGuiArgs::Help},
@@ -363,7 +364,9 @@ TEST_F(GuiTest, QuitRequestAsksToSaveAndClosesUnlessCancelled) {
                 window.done(QDialog::Rejected);
             });
         };
-        EXPECT_EQ(app.Run({"pq47app"}), GUI_OK);
+        // Declined, the quit is forgotten and the window closes later as usual; granted, the
+        // quit cut the session short.
+        EXPECT_EQ(app.Run({"pq47app"}), answer == W32Answer::Cancel ? GUI_OK : GUI_FAILED);
         ASSERT_EQ(m_prompt.m_asked.size(), 1);
         EXPECT_EQ(m_prompt.m_asked[0].text, "Do you want to save your changes?");
         EXPECT_EQ(stillOpen, answer == W32Answer::Cancel);
