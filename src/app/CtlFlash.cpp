@@ -5,7 +5,14 @@
 #include "platform/W32Wait.h"
 #include "unit/link/W32Comms.h"
 
+#include <QFile>
 #include <QMap>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr const char* kUsage =
@@ -55,6 +62,26 @@ QString Parse(QStringList rest, SFlashArgs& a) {
     return {};
 }
 
+// Why a port did not open, asked of the system again: the port object keeps no reason.
+QString PortProblem(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return QStringLiteral("it is a directory, not a serial port");
+    if (S_ISREG(info.st_mode)) return QStringLiteral("it is a regular file, not a serial port");
+    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    QString problem;
+    if (!::isatty(fd))
+        problem = QStringLiteral("it is not a serial port");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        problem = QStringLiteral("it is in use by another program");
+    else
+        problem = QStringLiteral("it does not take the serial settings");
+    ::close(fd);
+    return problem;
+}
+
 QString DeviceNames() {
     QStringList names;
     for (const SW32Device& device : W32Devices())
@@ -94,7 +121,8 @@ int Flash(const QStringList& args, const CtlContext&) {
     if (!loader.LoadFirmwareFile(a.m_strFile)) return CTL_NOT_STARTED;
     CW32Comms port;
     if (!port.SetupComm(a.m_strPort, a.m_nBaud, 4096, 32768)) {
-        CtlErr(QStringLiteral("pq47ctl flash: unable to open %1").arg(a.m_strPort));
+        CtlErr(QStringLiteral("pq47ctl flash: unable to open %1: %2")
+                   .arg(a.m_strPort, PortProblem(a.m_strPort)));
         return CTL_NOT_STARTED;
     }
     const QString result = loader.Download(port, a.m_nCrystal, a.m_bSecure);

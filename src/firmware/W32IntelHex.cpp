@@ -98,6 +98,12 @@ void CW32IntelHex::Clear() {
     m_nFirstAddress = 0;
     m_nLastAddress = 0;
     m_strError.clear();
+    ForgetRecords();
+}
+
+void CW32IntelHex::ForgetRecords() {
+    m_written = {};
+    m_spans = {};
 }
 
 void CW32IntelHex::SetProgress(CW32Progress* progress, int bar) {
@@ -140,6 +146,7 @@ bool CW32IntelHex::LoadHexDevice(const QString& path, qsizetype size, const QStr
 bool CW32IntelHex::ParseHex(QByteArrayView text, qsizetype size) {
     Clear();
     m_image.assign(size_t(std::max<qsizetype>(size, 0)), 0xFF);
+    m_written.assign(m_image.size(), false);
     const qsizetype length = text.size();
     if (m_pProgress)
         m_pProgress->SetRange(m_nProgressBar, int(std::min<qsizetype>(length, INT_MAX)));
@@ -189,12 +196,32 @@ bool CW32IntelHex::StoreData(const SRecord& record, quint64 base, long line) {
             return Fail(
                 QString::asprintf("IntelHex data outside buffer scope [0x%08llX] (line %ld)",
                                   static_cast<unsigned long long>(address), line));
+        if (m_written[address] && m_image[address] != record.data[i])
+            return Overlap(base + record.address, address, line);
         m_image[address] = record.data[i];
+        m_written[address] = true;
     }
+    m_spans.push_back({base + record.address, address, line});
     return true;
 }
 
+// A firmware image whose records disagree cannot be told apart from a damaged one: which of the
+// two was meant is unknown, so neither is programmed.
+bool CW32IntelHex::Overlap(quint64 start, quint64 address, long line) {
+    const auto earlier = std::find_if(m_spans.rbegin(), m_spans.rend(), [address](const SSpan& s) {
+        return s.start <= address && address < s.end;
+    });
+    const quint64 other = earlier == m_spans.rend() ? address : earlier->start;
+    const long otherLine = earlier == m_spans.rend() ? 0 : earlier->line;
+    return Fail(QString::asprintf("IntelHex records at [0x%08llX] (line %ld) and [0x%08llX] "
+                                  "(line %ld) overlap with different data at [0x%08llX]",
+                                  static_cast<unsigned long long>(other), otherLine,
+                                  static_cast<unsigned long long>(start), line,
+                                  static_cast<unsigned long long>(address)));
+}
+
 bool CW32IntelHex::Finish(qsizetype length) {
+    ForgetRecords();
     MoveProgress(length);
     W32Trace(lcFirmware, "CW32IntelHex::m_dwFileCsum = %08lX\n",
              static_cast<unsigned long>(m_dwFileCsum));
@@ -238,6 +265,7 @@ bool CW32IntelHex::SetVectorChecksum(int offset) {
 }
 
 bool CW32IntelHex::Fail(const QString& text) {
+    ForgetRecords();
     m_strError = text;
     return false;
 }

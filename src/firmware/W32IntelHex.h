@@ -22,7 +22,8 @@ public:
 
     void Clear();
     // Failures are worded in ErrorText(). A failed parse keeps what it stored so far; a file or
-    // resource that cannot be read leaves the image empty.
+    // resource that cannot be read leaves the image empty. Records may repeat bytes, but two
+    // records that put different data at one address are refused.
     bool LoadHexFile(const QString& path, qsizetype size);
     bool LoadHexResource(int id, qsizetype size);
     bool LoadHexResource(const QString& resourcePath, qsizetype size);
@@ -57,13 +58,23 @@ protected:
 
 private:
     struct SRecord;
+    // Where each data record went, to tell which earlier record a conflicting byte came from.
+    struct SSpan {
+        quint64 start, end; // end: one past the last byte
+        long line;
+    };
     // A failed open leaves no stale image behind whose sums a caller could mistake.
     bool LoadHexDevice(const QString& path, qsizetype size, const QString& failure,
                        bool allowEmpty);
     bool ApplyRecord(const SRecord& record, quint64& base, long line);
     bool StoreData(const SRecord& record, quint64 base, long line);
+    bool Overlap(quint64 start, quint64 address, long line);
     bool Finish(qsizetype length);
     void FindUsedAddresses();
+    void ForgetRecords();
     bool Fail(const QString& text);
     void MoveProgress(qsizetype pos);
+
+    std::vector<bool> m_written; // per image byte: stored by a data record
+    std::vector<SSpan> m_spans;
 };

@@ -5,6 +5,7 @@
 #include "common/TempDir.h"
 #include "firmware/W32Download.h"
 
+#include <QDir>
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -91,6 +92,50 @@ TEST_F(CtlFlashTest, ExitStatusTellsWhatWentWrong) {
         EXPECT_EQ(Run(c.args), c.status) << qPrintable(m_strErr);
     }
 }
+// An image whose records disagree is refused before the part is touched, naming both records.
+TEST_F(CtlFlashTest, OverlappingRecordsWithDifferentDataAreRefused) {
+    QFile file(m_dir.Path("overlap.hex"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(HexText({{0, QByteArray(4096, 0x55)}, {0x800, QByteArray(256, char(0xAA))}}));
+    file.close();
+    CBootSim sim;
+    ASSERT_TRUE(sim.Start("LPC1788")) << qPrintable(sim.Error());
+    EXPECT_EQ(Run({"--device", "LPC1788", "--port", sim.Port(), file.fileName(),
+                   "--no-reset-lines"}),
+              2);
+    EXPECT_TRUE(m_strErr.contains("IntelHex records at [0x00000800] (line 129) and "
+                                  "[0x00000800] (line 257) overlap with different data"))
+        << qPrintable(m_strOut + m_strErr);
+    ASSERT_TRUE(sim.Dump());
+    EXPECT_EQ(sim.Flash(), QByteArray(sim.Flash().size(), char(0xFF)));
+    EXPECT_EQ(sim.Log(), QStringList{"BYTES 0 0"}); // not a byte either way
+}
+
+// A port that cannot be one says why.
+TEST_F(CtlFlashTest, PortThatCannotOpenSaysWhy) {
+    QFile regular(m_dir.Path("regular"));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    QDir().mkpath(m_dir.Path("folder"));
+    const struct {
+        QString port;
+        const char* reason;
+    } cases[] = {
+        {m_dir.Path("no-such-port"), "No such file or directory"},
+        {regular.fileName(), "it is a regular file, not a serial port"},
+        {m_dir.Path("folder"), "it is a directory, not a serial port"},
+        {"/dev/null", "it is not a serial port"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.port));
+        EXPECT_EQ(Run({"--device", "EFM8B31", "--port", c.port, Small()}), 2);
+        EXPECT_TRUE(m_strErr.contains("pq47ctl flash: unable to open " + c.port + ": " +
+                                      c.reason))
+            << qPrintable(m_strErr);
+    }
+    EXPECT_EQ(QFile(regular.fileName()).size(), 0); // nothing written into it
+}
+
 // Ctrl+C stops the download after the block in progress: block 0 is never written, the run
 // ends saying who stopped it, and the exit status says it failed.
 TEST_F(CtlFlashTest, CtrlCAbortsTheDownload) {

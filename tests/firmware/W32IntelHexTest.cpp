@@ -95,8 +95,43 @@ INSTANTIATE_TEST_SUITE_P(
         SBadCase{"LongLinearRecord", HexRecord(4, 0, Bytes({0, 0, 0})) + kEnd, 64,
                  "Bad IntelHex segment record (1)"},
         SBadCase{"DataIntoEmptyImage", HexRecord(0, 0, "A") + kEnd, 0,
-                 "IntelHex data outside buffer scope [0x00000000] (line 1)"}),
+                 "IntelHex data outside buffer scope [0x00000000] (line 1)"},
+        // Two records that put different bytes at one address: which was meant is unknown.
+        SBadCase{"DifferentDataOverlaps",
+                 HexText({{0, QByteArray(4096, 0x55)}, {0x800, QByteArray(256, char(0xAA))}}),
+                 kLpc1788Flash,
+                 "IntelHex records at [0x00000800] (line 129) and [0x00000800] (line 257) "
+                 "overlap with different data at [0x00000800]"},
+        SBadCase{"OverlapDiffersAtItsLastByte",
+                 HexRecord(0, 0x10, QByteArray(16, 0x55)) +
+                     HexRecord(0, 0x18, QByteArray(7, 0x55) + '\0' + QByteArray(8, 0x11)) +
+                     kEnd,
+                 64,
+                 "IntelHex records at [0x00000010] (line 1) and [0x00000018] (line 2) overlap "
+                 "with different data at [0x0000001F]"},
+        SBadCase{"OverlapThroughAnotherBase",
+                 HexRecord(4, 0, Bytes({0, 1})) + HexRecord(0, 0, "A") +
+                     HexRecord(2, 0, Bytes({0x10, 0})) + HexRecord(0, 0, "B") + kEnd,
+                 0x20000,
+                 "IntelHex records at [0x00010000] (line 2) and [0x00010000] (line 4) overlap "
+                 "with different data at [0x00010000]"}),
     [](const testing::TestParamInfo<SBadCase>& info) { return std::string(info.param.name); });
+
+// A record that repeats bytes already stored, whole or in part, changes nothing in the image;
+// its bytes still count in the file sum.
+TEST(IntelHex, IdenticalRepeatsPass) {
+    const QByteArray text =
+        HexText({{0, QByteArray(4096, 0x55)}, {0x800, QByteArray(256, 0x55)}}).chopped(12) +
+        HexRecord(0, 0x0FF8, QByteArray(16, 0x55)) + kEnd;
+    CW32IntelHex hex;
+    ASSERT_TRUE(hex.ParseHex(text, 0x2000)) << qPrintable(hex.ErrorText());
+    EXPECT_EQ(ImageOf(hex).left(0x1008), QByteArray(0x1008, 0x55));
+    EXPECT_EQ(ImageOf(hex).mid(0x1008), QByteArray(0x2000 - 0x1008, char(0xFF)));
+    EXPECT_EQ(hex.FileChecksum(), (4096u + 256u + 16u) * 0x55u);
+    // Parsing again starts afresh: what the last image held is no conflict.
+    ASSERT_TRUE(hex.ParseHex(HexRecord(0, 0x800, "Z") + kEnd, 0x2000))
+        << qPrintable(hex.ErrorText());
+}
 
 TEST(IntelHex, ExtendedAddressesMoveTheBase) {
     CW32IntelHex hex;
