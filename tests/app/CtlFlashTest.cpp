@@ -100,9 +100,8 @@ TEST_F(CtlFlashTest, OverlappingRecordsWithDifferentDataAreRefused) {
     file.close();
     CBootSim sim;
     ASSERT_TRUE(sim.Start("LPC1788")) << qPrintable(sim.Error());
-    EXPECT_EQ(Run({"--device", "LPC1788", "--port", sim.Port(), file.fileName(),
-                   "--no-reset-lines"}),
-              2);
+    EXPECT_EQ(
+        Run({"--device", "LPC1788", "--port", sim.Port(), file.fileName(), "--no-reset-lines"}), 2);
     EXPECT_TRUE(m_strErr.contains("IntelHex records at [0x00000800] (line 129) and "
                                   "[0x00000800] (line 257) overlap with different data"))
         << qPrintable(m_strOut + m_strErr);
@@ -129,8 +128,7 @@ TEST_F(CtlFlashTest, PortThatCannotOpenSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.port));
         EXPECT_EQ(Run({"--device", "EFM8B31", "--port", c.port, Small()}), 2);
-        EXPECT_TRUE(m_strErr.contains("pq47ctl flash: unable to open " + c.port + ": " +
-                                      c.reason))
+        EXPECT_TRUE(m_strErr.contains("pq47ctl flash: unable to open " + c.port + ": " + c.reason))
             << qPrintable(m_strErr);
     }
     EXPECT_EQ(QFile(regular.fileName()).size(), 0); // nothing written into it

@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "overlap with different data at [0x00000800]"},
         SBadCase{"OverlapDiffersAtItsLastByte",
                  HexRecord(0, 0x10, QByteArray(16, 0x55)) +
-                     HexRecord(0, 0x18, QByteArray(7, 0x55) + '\0' + QByteArray(8, 0x11)) +
-                     kEnd,
+                     HexRecord(0, 0x18, QByteArray(7, 0x55) + '\0' + QByteArray(8, 0x11)) + kEnd,
                  64,
                  "IntelHex records at [0x00000010] (line 1) and [0x00000018] (line 2) overlap "
                  "with different data at [0x0000001F]"},
