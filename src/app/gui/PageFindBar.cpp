@@ -12,7 +12,6 @@
 
 namespace {
 constexpr int kWidth = 380;
-constexpr int kRightMargin = 4;
 
 int MatchingColumn(const PageCore& core, int line, const QString& text) {
     for (int column = 0; column < core.ColumnCount(); ++column)
@@ -34,12 +33,13 @@ PageFindHit FindNextLine(const PageCore& core, const QString& text, int after) {
 }
 
 CPageFindBar::CPageFindBar(QWidget* over, std::function<CPageView*()> page)
-    : QWidget(over), m_pOver(over), m_page(std::move(page)), m_pText(new QLineEdit(this)),
+    : QFrame(over), m_pOver(over), m_page(std::move(page)), m_pText(new QLineEdit(this)),
       m_pResult(new QLabel(this)) {
     setObjectName(QStringLiteral("findBar"));
     setAutoFillBackground(true);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 3, 3, 3);
+    layout->setContentsMargins(6, 1, 1, 1);
     layout->setSpacing(4);
     auto* caption = new QLabel(tr("Find:"), this);
     caption->setObjectName(QStringLiteral("findCaption"));
@@ -70,7 +70,7 @@ CPageFindBar::CPageFindBar(QWidget* over, std::function<CPageView*()> page)
 
 void CPageFindBar::Place() {
     const int width = std::min(kWidth, m_pOver->width());
-    setGeometry(m_pOver->width() - width - kRightMargin, 0, width, sizeHint().height());
+    setGeometry(m_pOver->width() - width, 0, width, sizeHint().height());
     raise();
 }
 
@@ -109,7 +109,7 @@ void CPageFindBar::Tell(const QString& text, bool failed) {
 bool CPageFindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pOver && event->type() == QEvent::Resize && isVisible()) Place();
     if (watched != m_pText || event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
+        return QFrame::eventFilter(watched, event);
     switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -120,6 +120,6 @@ bool CPageFindBar::eventFilter(QObject* watched, QEvent* event) {
         if (CPageView* page = m_page ? m_page() : nullptr) page->List().setFocus();
         return true; // not the window's close question
     default:
-        return QWidget::eventFilter(watched, event);
+        return QFrame::eventFilter(watched, event);
     }
 }

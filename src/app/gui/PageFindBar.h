@@ -2,7 +2,7 @@
 // The find box over the current page: finds the next line, after the current one and round
 // to the top, whose shown cells contain the text typed, without regard to case. Enter and F3
 // find the next line, Escape closes the box.
-#include <QWidget>
+#include <QFrame>
 #include <functional>
 
 class CPageView;
@@ -18,7 +18,7 @@ struct PageFindHit {
 };
 PageFindHit FindNextLine(const PageCore& core, const QString& text, int after);
 
-class CPageFindBar : public QWidget {
+class CPageFindBar : public QFrame {
     Q_OBJECT
 public:
     // `page` tells which page is current when a search runs.

@@ -86,7 +86,7 @@ void CW32HeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
     // A long title runs under the arrow; the arrow stays readable on the heading's own colour.
     painter->fillRect(arrow.adjusted(-3, -2, 3, 2), palette().color(QPalette::Button));
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(triangle, rank == 0 ? QColor(32, 32, 32) : QColor(150, 150, 150));
+    painter->fillPath(triangle, rank == 0 ? QColor(32, 32, 32) : QColor(128, 128, 128));
     painter->restore();
 }
 
