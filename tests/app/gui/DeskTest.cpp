@@ -232,6 +232,13 @@ TEST_F(DeskTest, FindBoxFindsTheNextMatchingLineAndWraps) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Status("findResult"), "Not found");
     EXPECT_EQ(Selected(), QList<int>({matches[1]}));
+    // In the box, Delete deletes a character, not the selected line.
+    m_prompt.m_asked.clear();
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(text->text(), "ebra");
+    EXPECT_TRUE(m_prompt.m_asked.isEmpty());
+    EXPECT_EQ(Selected(), QList<int>({matches[1]}));
 
     // Escape closes the box, not the window; the keyboard goes back to the list.
     m_prompt.m_asked.clear();
@@ -243,7 +250,7 @@ TEST_F(DeskTest, FindBoxFindsTheNextMatchingLineAndWraps) {
     // The status bar's button opens it again, with the text kept and selected.
     QTest::mouseClick(Button("findButton"), Qt::LeftButton);
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(text->selectedText(), "zebra");
+    EXPECT_EQ(text->selectedText(), "ebra");
 }
 
 TEST_F(DeskTest, StatusBarFollowsFilterEditAndLogin) {
