@@ -83,6 +83,8 @@ public:
     bool SetAdministratorPassword();
     // The application name, and after a login who is logged in.
     QString WindowTitle() const;
+    // Who is logged in: "Name [ID]", or the ID of a user without a name; empty for nobody.
+    QString LoggedIn() const { return m_strWho.section(QStringLiteral(" - "), 1); }
 
     // The question asked before a protected action with these effective bits.
     static QString ProtectedQuestion(int bits);

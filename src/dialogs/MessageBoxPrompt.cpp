@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 QMessageBox::StandardButton ToButton(W32Answer answer) {
@@ -93,8 +95,23 @@ W32Answer CMessageBoxPrompt::Ask(const W32PromptRequest& request) {
     return request.preselected;
 }
 
+// The dialog opens in the proposal's folder (W32SaveFileName made sure it exists) with its
+// name filled in; the suffix of the first file type is added to a name typed without one.
 QString CMessageBoxPrompt::AskSaveFileName(const W32FileRequest& request) {
-    return QFileDialog::getSaveFileName(Owner(), request.title, request.proposed, request.filter);
+    QFileDialog dialog(Owner(), request.title, request.proposed, request.filter);
+    dialog.setObjectName(QStringLiteral("saveAsDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QFileInfo proposed(request.proposed);
+    if (!proposed.isDir()) {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+    static const QRegularExpression firstSuffix(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch suffix = firstSuffix.match(request.filter);
+    if (suffix.hasMatch()) dialog.setDefaultSuffix(suffix.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 bool CMessageBoxPrompt::IsKeyDown(W32Key key) const {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,6 +19,16 @@ const QColor kFilteredHeading(0, 0, 255);
 
 QColor ColourOf(PageRgb rgb) {
     return QColor::fromRgba(rgb);
+}
+
+// The filter's sorted columns, left to right: the order in which the keys apply.
+QList<CW32SortKey> SortKeysOf(const PageCore& core) {
+    QList<CW32SortKey> keys;
+    for (int column = 0; column < core.ColumnCount(); ++column) {
+        const int order = core.Filter().GetSortOrder(column);
+        if (order != PSO_NONE) keys.append({column, order == PSO_DESCENDING});
+    }
+    return keys;
 }
 
 W32Align AlignOf(int align) {
@@ -115,6 +126,7 @@ void CPageView::FilterChanged() {
 }
 
 void CPageView::ShowLines() {
+    const int across = m_pList->horizontalScrollBar()->value();
     m_pList->Clear();
     m_pHeading->setText(m_core.HeadingText());
     m_pList->SetSmallestColumnWidth(kSmallestColumnWidth);
@@ -125,8 +137,10 @@ void CPageView::ShowLines() {
     m_pList->SetHeadingTextColour(
         m_core.Filter().m_bDefaultView ? std::nullopt : std::optional<QColor>(kFilteredHeading));
     m_pList->Model().ShareRecordLines(&m_core.Lines());
+    m_pList->ShowSortKeys(SortKeysOf(m_core)); // before sizing: the arrows take room
     for (int column = 0; column < m_core.ColumnCount(); ++column)
         m_pList->AutoSizeColumn(column, m_core.ColumnWidth(column), kAutoSizeLimit);
+    m_pList->RestoreHorizontalScroll(across);
 }
 
 void CPageView::Redraw() {

@@ -2,6 +2,7 @@
 
 #include "platform/AppValues.h"
 #include "platform/W32Format.h"
+#include "platform/W32SaveFolder.h"
 
 #include <cstdio>
 #include <optional>
@@ -54,7 +55,11 @@ W32Answer W32Question(const QString& text, W32Buttons buttons, W32Answer presele
 
 QString W32SaveFileName(const W32FileRequest& request) {
     if (const auto preset = TakePreset(g_nextFileName)) return *preset;
-    return CW32Prompt::Current().AskSaveFileName(request);
+    W32FileRequest asked = request;
+    asked.proposed = W32ProposedSavePath(request.proposed);
+    const QString chosen = CW32Prompt::Current().AskSaveFileName(asked);
+    if (!chosen.isEmpty()) W32RememberSaveFolder(chosen);
+    return chosen;
 }
 
 W32Answer CW32TerminalPrompt::Ask(const W32PromptRequest& request) {

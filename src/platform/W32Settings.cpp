@@ -36,3 +36,9 @@ QByteArray CW32Settings::WindowPos() {
 void CW32Settings::SetWindowPos(const QByteArray& placement) {
     Write("WindowPos", placement);
 }
+QString CW32Settings::SaveFolder() {
+    return Read("SaveFolder", QString()).toString();
+}
+void CW32Settings::SetSaveFolder(const QString& folder) {
+    Write("SaveFolder", folder);
+}

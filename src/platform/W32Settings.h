@@ -17,4 +17,7 @@ public:
     // The main window's last placement; empty when absent.
     static QByteArray WindowPos();
     static void SetWindowPos(const QByteArray& placement);
+    // The folder of the file last chosen in a Save As; empty when absent.
+    static QString SaveFolder();
+    static void SetSaveFolder(const QString& folder);
 };

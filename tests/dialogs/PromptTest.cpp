@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -108,6 +109,8 @@ void ClickRole(QFileDialog* dialog, QDialogButtonBox::ButtonRole role) {
 TEST(PromptFiles, SaveAsAnswersWithTheFileChosen) {
     CMessageBoxPrompt prompt;
     QTemporaryDir dir;
+    // The folder a Save As remembers goes to the test's own settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
     const QString path = dir.filePath("results.csv");
     QString title;
     WhenModal([&](QWidget* w) {

@@ -2,14 +2,18 @@
 #include "platform/AppValues.h"
 #include "platform/W32Instance.h"
 #include "platform/W32Prompt.h"
+#include "platform/W32SaveFolder.h"
 #include "platform/W32Settings.h"
 #include "platform/W32Strings.h"
 #include "platform/W32Trace.h"
 #include "platform/W32Wait.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -47,6 +51,8 @@ TEST(Prompt, TerminalAnswersPreselectedButtonAndCancelsSaveAs) {
 }
 
 TEST(Prompt, PresetsAnswerOnceWithoutAskingThePrompt) {
+    CTestDir dir; // the folder a Save As remembers goes to the test's own settings
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.Path());
     CW32ScriptedPrompt prompt;
     prompt.Answer(W32Answer::No);
     prompt.FileName("/tmp/scripted.csv");
@@ -62,8 +68,36 @@ TEST(Prompt, PresetsAnswerOnceWithoutAskingThePrompt) {
     EXPECT_EQ(W32SaveFileName({"Export", "b.csv", {}}), "/tmp/scripted.csv");
     EXPECT_TRUE(W32SaveFileName({"Export", "c.csv", {}}).isEmpty());
     ASSERT_EQ(prompt.m_askedFiles.size(), 2);
-    EXPECT_EQ(prompt.m_askedFiles[1].proposed, "c.csv");
+    // A bare name is proposed in the folder last saved into, not the working directory.
+    EXPECT_EQ(prompt.m_askedFiles[1].proposed, "/tmp/c.csv");
     EXPECT_EQ(prompt.m_asked.size(), 1);
+}
+
+TEST(Prompt, SaveAsFolderIsTheLastUsedElseDocumentsElseHome) {
+    CTestDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.Path("settings"));
+    CW32Settings::SetSaveFolder({});
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    EXPECT_EQ(W32SaveFolder(), fallback);
+    QDir().mkpath(dir.Path("out"));
+    W32RememberSaveFolder(dir.Path("out/a.csv"));
+    EXPECT_EQ(W32SaveFolder(), dir.Path("out"));
+    const struct {
+        QString proposed;
+        QString expected;
+    } cases[] = {
+        {dir.Path("out/b.csv"), dir.Path("out/b.csv")},  // kept
+        {dir.Path("gone/c.csv"), dir.Path("out/c.csv")}, // its folder is missing
+        {"d.csv", dir.Path("out/d.csv")},                // bare name
+        {"sub/e.csv", dir.Path("out/e.csv")},            // relative to nothing known
+        {QString(), dir.Path("out")},                    // nothing proposed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(W32ProposedSavePath(c.proposed), c.expected) << qPrintable(c.proposed);
+    QDir(dir.Path("out")).removeRecursively(); // the folder last used is gone
+    EXPECT_EQ(W32SaveFolder(), fallback);
+    EXPECT_NE(W32SaveFolder(), QDir::currentPath());
 }
 
 TEST(Wait, SleepsForTheTimeAndEndsEarlyWhenWoken) {

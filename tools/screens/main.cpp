@@ -6,6 +6,7 @@
 
 #include "app/gui/MainWindow.h"
 #include "app/gui/PageButtons.h"
+#include "app/gui/PageFindBar.h"
 #include "dialogs/ProgressDlg.h"
 #include "pages/PageView.h"
 #include "platform/AppValues.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -35,6 +37,32 @@ public:
     }
 };
 
+// Results by user, then by sample type from Z to A: the heading shows both arrows.
+void SortByTwoKeys(CPageView& page) {
+    const struct {
+        const char* title;
+        int order;
+    } keys[] = {{"User ID", PSO_ASCENDING}, {"Sample Type", PSO_DESCENDING}};
+    for (const auto& key : keys)
+        for (int column = 0; column < page.Core().ColumnCount(); ++column)
+            if (page.Core().ColumnPlainTitle(column) == QLatin1String(key.title))
+                page.SetColumnSorting(column, key.order);
+}
+
+// The find box over the page, its first match selected.
+void SaveFindBox(CPQ47APPDlg& window) {
+    auto* find = window.findChild<CPageFindBar*>(QStringLiteral("findBar"));
+    if (!find) return;
+    find->Open();
+    find->Text().setText(QStringLiteral("kinetic"));
+    find->FindNext();
+    window.UpdateCommands();
+    SavePicture(window, QStringLiteral("find-box"));
+    find->hide();
+    window.CurrentView()->List().clearSelection();
+    window.UpdateCommands();
+}
+
 void SavePages(CPQ47APPDlg& window) {
     for (const CPageButtonInfo& info : PageButtonInfos()) {
         window.SelectPage(info.m_nId);
@@ -42,7 +70,10 @@ void SavePages(CPQ47APPDlg& window) {
                     QStringLiteral("page-%1").arg(QString::fromLatin1(info.m_pszText).toLower()));
     }
     window.SelectPage(kResultsPage);
+    SortByTwoKeys(*window.CurrentView());
+    window.UpdateCommands(); // the status bar tells the changed view
     SavePicture(window, QStringLiteral("main-window"));
+    SaveFindBox(window);
     // The measured values, status and band sit at the far end of a result's line.
     QScrollBar* across = window.CurrentView()->List().horizontalScrollBar();
     across->setValue(across->maximum());

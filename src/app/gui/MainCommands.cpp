@@ -111,6 +111,7 @@ void CPQ47APPDlg::UpdateCommands() {
     Command(ID_DELETE)->setEnabled(idle && lines);
     Command(ID_EXPORT)->setEnabled(idle && page && page->Core().LineCount() > 0);
     Command(ID_FILTER)->setEnabled(idle && page && (page->Core().Info().m_nFlags & PF_FILTERS));
+    ShowStatus();
 }
 
 void CPQ47APPDlg::UpdateCommandsLater() {

@@ -60,6 +60,7 @@ CPQ47APPDlg::CPQ47APPDlg(CQ47Database& db, bool unattended, QWidget* parent)
     }
     column->addStretch(1);
     BuildPages();
+    BuildDeskAids(*layout);
     qApp->installEventFilter(this);
     // A first size that suits the screen; the window never becomes smaller than it.
     const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : QSize(1024, 680);
@@ -167,6 +168,7 @@ void CPQ47APPDlg::RefreshUsersPage() {
 
 void CPQ47APPDlg::SetTitle(const QString& title) {
     setWindowTitle(title);
+    ShowStatus(); // who is logged in
 }
 
 bool CPQ47APPDlg::AnyTableChanged() const {
@@ -204,10 +206,12 @@ bool CPQ47APPDlg::Start() {
 
 void CPQ47APPDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The window may not become smaller than it first was.
+    // The window may not become smaller than it first was, nor than its page buttons need.
     if (!m_bSizeFixed && !m_bUnattended) {
         m_bSizeFixed = true;
-        setMinimumSize(size());
+        const QSize first = size().expandedTo(layout()->minimumSize());
+        if (first != size()) resize(first);
+        setMinimumSize(first);
     }
 }
 

@@ -11,11 +11,15 @@
 #include <QList>
 #include <functional>
 
+class CMainStatusBar;
 class CPageButton;
+class CPageFindBar;
 class CPageView;
 class CUnitComms;
 class CW32Progress;
 class QAction;
+class QBoxLayout;
+class QKeySequence;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
@@ -85,6 +89,9 @@ public:
     void OnAdd();
     void OnDelete();
     void OnBarcode();
+    // F1: the Instructions for Use with the desktop's program (a message when not installed).
+    void OpenManual();
+    static QString ManualPath();
     // The save question of closing; true when the window may close.
     bool AskSaveOnClose();
     // A quit request: the window closes after the save question (a running operation ends
@@ -103,6 +110,11 @@ protected:
 private:
     void BuildToolbar();
     void BuildPages();
+    // Status bar, find box, keys and tooltips.
+    void BuildDeskAids(QBoxLayout& layout);
+    void BuildKeys();
+    QAction* AddKey(const QKeySequence& key, const char* name, QWidget* scope);
+    void ShowStatus();
     QAction* AddCommand(int id, const QString& label, const QString& theme, QRgb colour);
     void ShowMenu(int id, QMenu* menu);
     QMenu* BuildFilterMenu();
@@ -124,6 +136,8 @@ private:
     bool m_bUnattended;
     QToolBar* m_pToolbar = nullptr;
     QStackedWidget* m_pPageArea = nullptr;
+    CMainStatusBar* m_pStatus = nullptr;
+    CPageFindBar* m_pFind = nullptr;
     QList<CPageButton*> m_buttons;
     QHash<int, CPageView*> m_pages; // by button id
     QList<CPageView*> m_created;    // in creation order

@@ -33,7 +33,7 @@ QIcon Q47TileIcon(QRgb colour, const QString& letter, int size) {
     painter.fillPath(tile, QColor::fromRgb(colour));
     QFont font = painter.font();
     font.setBold(true);
-    font.setPixelSize(size * 9 / 16);
+    font.setPixelSize(letter.size() > 1 ? size * 7 / 16 : size * 9 / 16);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letter);
@@ -41,13 +41,21 @@ QIcon Q47TileIcon(QRgb colour, const QString& letter, int size) {
     return QIcon(pixmap);
 }
 
+QString PageTileLetters(const CPageButtonInfo& info) {
+    const QString text = QString::fromLatin1(info.m_pszText);
+    for (const CPageButtonInfo& other : PageButtonInfos())
+        if (other.m_nId != info.m_nId && QLatin1String(other.m_pszText).front() == text.front())
+            return text.left(2);
+    return text.left(1);
+}
+
 CPageButton::CPageButton(const CPageButtonInfo& info, QWidget* parent)
     : QToolButton(parent), m_info(info) {
     setObjectName(QStringLiteral("page%1").arg(QLatin1String(info.m_pszText)));
     setText(QString::fromLatin1(info.m_pszText));
     setToolTip(QString::fromLatin1(info.m_pszCaption));
-    setIcon(Q47TileIcon(info.m_colour, text().left(1)));
-    setIconSize(QSize(32, 32));
+    setIcon(Q47TileIcon(info.m_colour, PageTileLetters(info)));
+    setIconSize(QSize(kIconSize, kIconSize));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAutoRaise(true);
@@ -69,4 +77,23 @@ void CPageButton::SetCurrent(bool current) {
             .arg(current ? QStringLiteral("rgb(0,0,128)") : QStringLiteral("rgb(64,64,64)"),
                  current ? QStringLiteral("font-weight: bold;") : QString()));
     setProperty("current", current);
+}
+
+int CPageButton::HeightWithIcon(int icon) const {
+    return QToolButton::sizeHint().height() - iconSize().height() + icon;
+}
+
+QSize CPageButton::sizeHint() const {
+    return QSize(QToolButton::sizeHint().width(), HeightWithIcon(kIconSize));
+}
+
+QSize CPageButton::minimumSizeHint() const {
+    return QSize(QToolButton::sizeHint().width(), HeightWithIcon(kSmallestIcon));
+}
+
+void CPageButton::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    const int room = height() - HeightWithIcon(0);
+    const int icon = std::clamp(room, kSmallestIcon, kIconSize);
+    if (icon != iconSize().height()) setIconSize(QSize(icon, icon));
 }

@@ -2,8 +2,7 @@
 #include "pages/core/PageCore.h"
 
 #include "platform/AppValues.h"
-
-#include <QStandardPaths>
+#include "platform/W32SaveFolder.h"
 
 const QList<PageInfo>& PageCatalogue() {
     static const QList<PageInfo> pages = {
@@ -158,6 +157,5 @@ QString PageCore::GetCellText(int line, int column) const {
 
 QString PageCore::ProposedExportPath() const {
     if (!m_strExportPath.isEmpty()) return m_strExportPath;
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + '/' +
-           Table().m_strName + QStringLiteral(".csv");
+    return W32SaveFolder() + '/' + Table().m_strName + QStringLiteral(".csv");
 }

@@ -62,3 +62,12 @@ bool CQ47ListCtrl::IsLineEmpty(int line) const {
     QStringList texts;
     return CollectLine(line, texts) == 0;
 }
+
+void CQ47ListCtrl::ShowSortKeys(const QList<CW32SortKey>& keys) {
+    Heading().SetSortKeys(keys);
+}
+
+void CQ47ListCtrl::RestoreHorizontalScroll(int position) {
+    updateGeometries(); // the scroll range of the new columns, before the position is set
+    horizontalScrollBar()->setValue(position);
+}

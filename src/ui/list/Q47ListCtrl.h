@@ -1,6 +1,7 @@
 #pragma once
 // The application's list: a CW32ListCtrl with the operations of dialog grids whose first
 // column numbers the lines.
+#include "ui/list/W32HeaderCtrl.h"
 #include "ui/list/W32ListCtrl.h"
 
 class CQ47ListCtrl : public CW32ListCtrl {
@@ -21,6 +22,12 @@ public:
     // The trimmed texts of the columns after the first; returns how many are not empty.
     int CollectLine(int line, QStringList& texts) const;
     bool IsLineEmpty(int line) const;
+
+    // The sort keys in force, strongest first, shown as arrows in the heading.
+    void ShowSortKeys(const QList<CW32SortKey>& keys);
+    // Back to a horizontal scroll position after the columns were built again (a new sort
+    // keeps the person where they were looking).
+    void RestoreHorizontalScroll(int position);
 
 private:
     void Renumber(int from);
