@@ -396,13 +396,32 @@ TEST_F(MainPagesTest, ExportWritesTheChosenFileAndOpensIt) {
     EXPECT_EQ(m_nProgress, 2);
     EXPECT_EQ(m_prompt.m_askedFiles.value(1).proposed, m_dir.Path("all.csv")); // the last path
 
-    // A file that cannot be made: said, nothing opened.
+    // A file that cannot be made or must not be written over: said with the reason, nothing
+    // opened, the database as it was.
+    const QString database = m_dir.Path("Database.mdb");
+    ASSERT_TRUE(QFile::link(database, m_dir.Path("link.csv")));
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
     const int openedBefore = opened.m_urls.size();
-    m_prompt.FileName(m_dir.Path("missing/folder/x.csv"));
-    Choose(ID_EXPORT, "exportMenu", "exportAllItem");
-    ASSERT_FALSE(m_prompt.m_asked.isEmpty());
-    EXPECT_TRUE(m_prompt.m_asked.last().text.startsWith("Failed to open output CSV file:"));
+    const struct {
+        QString file, reason;
+    } failures[] = {
+        {m_dir.Path("missing/folder/x.csv"), "No such file or directory"},
+        {m_dir.Path("link.csv"), "Will not write over " + m_dir.Path("link.csv") +
+                                     ": it is the database " + database + "."},
+    };
+    for (const auto& f : failures) {
+        m_prompt.FileName(f.file);
+        Choose(ID_EXPORT, "exportMenu", "exportAllItem");
+        ASSERT_FALSE(m_prompt.m_asked.isEmpty());
+        EXPECT_EQ(m_prompt.m_asked.last().text,
+                  "Failed to open output CSV file:\n\n\t" + f.file + "\n\n" + f.reason);
+    }
     EXPECT_EQ(opened.m_urls.size(), openedBefore);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(MainPagesTest, KineticExportOfMoreThan250LinesAsksAndKeepsTheFirst250) {
