@@ -20,9 +20,10 @@ protected:
         m_strDb = m_dir.Path("data/Database.mdb");
     }
 
-    // Starts pq47ctl; with a `shell` line, through sh, which then runs the program ("$0 $@").
+    // Starts pq47ctl; with a `shell` line, through sh, which runs the program as "$0" "$@";
+    // `prefix` comes before sh (a command that runs the rest).
     void Launch(QProcess& p, const QStringList& args, const QString& dataDir = {},
-                const QString& shell = {}) {
+                const QString& shell = {}, const QStringList& prefix = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_dir.Path());
         env.insert("XDG_CONFIG_HOME", m_dir.Path());
@@ -30,16 +31,18 @@ protected:
         p.setWorkingDirectory(m_dir.Path());
         const QStringList all =
             QStringList{"--data-dir", dataDir.isEmpty() ? m_dir.Path("data") : dataDir} + args;
-        if (shell.isEmpty())
+        if (shell.isEmpty()) {
             p.start(CtlProgram(), all);
-        else
-            p.start("/bin/sh",
-                    QStringList{"-c", shell + "; exec \"$0\" \"$@\"", CtlProgram()} + all);
+            return;
+        }
+        const QStringList command = prefix + QStringList{"/bin/sh", "-c", shell, CtlProgram()};
+        p.start(command[0], command.mid(1) + all);
     }
 
-    int Run(const QStringList& args, const QString& dataDir = {}, const QString& shell = {}) {
+    int Run(const QStringList& args, const QString& dataDir = {}, const QString& shell = {},
+            const QStringList& prefix = {}) {
         QProcess p;
-        Launch(p, args, dataDir, shell);
+        Launch(p, args, dataDir, shell, prefix);
         return FinishCtl(p, &m_strOut, &m_strErr);
     }
 
@@ -208,7 +211,7 @@ TEST_F(CtlExportTest, FailuresGiveTheSystemsReasonAndKeepTheOldFile) {
         const char* reason;
     } cases[] = {
         {"folder", "", "Is a directory"},
-        {"old.csv", "trap '' XFSZ; ulimit -f 8", "File too large"},
+        {"old.csv", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", "File too large"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run({"export", "Results", c.file}, {}, c.shell), 1) << c.file;
@@ -229,6 +232,21 @@ TEST_F(CtlExportTest, FailuresGiveTheSystemsReasonAndKeepTheOldFile) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(Read("locked/old.csv"), "old");
     EXPECT_TRUE(m_strErr.endsWith("\n\nPermission denied\n")) << qPrintable(m_strErr);
+}
+
+// A full disk: a small file system of its own, mounted where only this run sees it.
+TEST_F(CtlExportTest, AFullDiskIsSaidAndTheOldFileKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    AddManyResults(5000); // far more than the file system holds
+    ASSERT_TRUE(QDir(m_dir.Path()).mkdir("small"));
+    const QString shell = "mount -t tmpfs -o size=64k tmpfs small || exit 99; echo old > "
+                          "small/out.csv; \"$0\" \"$@\"; status=$?; cat small/out.csv; ls -a "
+                          "small; exit $status";
+    const int status = Run({"export", "Results", "small/out.csv"}, {}, shell, {"unshare", "-m"});
+    if (status == 99 || status == -1) GTEST_SKIP() << "no mount: " << qPrintable(m_strErr);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(m_strErr.endsWith("\n\nNo space left on device\n")) << qPrintable(m_strErr);
+    EXPECT_EQ(m_strOut, "old\n.\n..\nout.csv\n"); // the old file, and nothing beside it
 }
 
 TEST_F(CtlExportTest, CountsLinesInWords) {
