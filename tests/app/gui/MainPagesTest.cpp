@@ -7,12 +7,14 @@
 #include "dialogs/PasswordCode.h"
 #include "pages/core/PageCore.h"
 #include "platform/W32Progress.h"
+#include "platform/W32Wait.h"
 #include "ui/list/Q47ListCtrl.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -422,6 +424,40 @@ TEST_F(MainPagesTest, ExportWritesTheChosenFileAndOpensIt) {
     EXPECT_EQ(opened.m_urls.size(), openedBefore);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// The progress report of an export during which the program is asked to quit (a SIGTERM).
+class QuitDuringProgress : public CW32NullProgress {
+public:
+    void SetPos(int, int pos) override {
+        if (pos == 2) W32RequestQuit();
+    }
+};
+
+TEST_F(MainPagesTest, ExportStoppedByAQuitRequestLeavesTheOldFile) {
+    Seed([](CQ47Database& db) {
+        for (const char* name : {"North", "South", "East", "West"})
+            AddSite(db, name);
+    });
+    OpenWindow();
+    m_window->m_makeProgress = [](QWidget*) { return std::make_unique<QuitDuringProgress>(); };
+    OpenedUrls opened;
+    m_window->SelectPage(kSites);
+    QFile old(m_dir.Path("stopped.csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_prompt.FileName(old.fileName());
+    Choose(ID_EXPORT, "exportMenu", "exportAllItem");
+    const bool quitting = W32QuitRequested();
+    W32ClearQuit();
+    EXPECT_TRUE(quitting);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    EXPECT_EQ(QDir(m_dir.Path()).entryList({"stopped.csv*"}, QDir::Files),
+              QStringList({"stopped.csv"}));
+    EXPECT_TRUE(opened.m_urls.isEmpty());
+    EXPECT_TRUE(m_prompt.m_asked.isEmpty()); // nothing to answer on the way out
 }
 
 TEST_F(MainPagesTest, KineticExportOfMoreThan250LinesAsksAndKeepsTheFirst250) {
