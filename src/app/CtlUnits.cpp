@@ -2,7 +2,7 @@
 #include "app/CtlCommand.h"
 #include "app/CtlProgress.h"
 #include "app/Startup.h"
-#include "db/FileStage.h"
+#include "db/OutputFile.h"
 #include "db/Q47Database.h"
 #include "platform/AppValues.h"
 #include "platform/W32Format.h"

@@ -1,6 +1,6 @@
 #include "db/Q47Database.h"
 
-#include "db/FileStage.h"
+#include "db/OutputFile.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
 

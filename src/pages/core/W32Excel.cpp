@@ -1,6 +1,6 @@
 #include "pages/core/W32Excel.h"
 
-#include "db/FileStage.h"
+#include "db/OutputFile.h"
 
 #include <QRegularExpression>
 #include <charconv>

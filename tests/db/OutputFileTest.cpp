@@ -1,6 +1,6 @@
 // Files the program writes for the person: never over its own files, whole or not at all, and
 // a failure says the system's reason.
-#include "db/FileStage.h"
+#include "db/OutputFile.h"
 #include "common/TempDir.h"
 
 #include <QDir>
