@@ -109,10 +109,13 @@ void CW32Excel::Flush(qsizetype atLeast) {
     for (qsizetype done = 0; !Failed() && done < m_pending.size();) {
         const qint64 written =
             m_pDevice->write(m_pending.constData() + done, m_pending.size() - done);
-        if (written <= 0) m_strError = m_pDevice->errorString();
+        if (written <= 0) {
+            m_strError = m_pDevice->errorString();
+            if (m_strError.isEmpty()) m_strError = QStringLiteral("Nothing could be written.");
+        }
         done += qMax<qint64>(written, 0);
     }
-    m_pending.clear();
+    m_pending.resize(0); // the room stays for the next rows
 }
 
 bool CW32Excel::Close() {
