@@ -78,21 +78,25 @@ int WriteExport(const PageCore& page, QList<int> lines, const ExportArgs& args) 
     }
     CW32Excel out;
     if (!out.Open(args.m_strFile)) {
-        CtlErr(ExportOpenFailedText(CW32Excel::CsvPath(args.m_strFile)));
+        CtlErr(ExportOpenFailedText(CW32Excel::CsvPath(args.m_strFile), out.ErrorString()));
         return CTL_FAILED;
     }
-    if (args.m_bKinetic)
-        ExportKineticData(page, lines, out);
-    else
-        ExportData(page, lines, out);
+    const bool whole =
+        args.m_bKinetic ? ExportKineticData(page, lines, out) : ExportData(page, lines, out);
+    if (!whole) { // stopped: the file written so far goes, the old one stays
+        out.Abandon();
+        CtlErr(QStringLiteral("Interrupted."));
+        return CTL_FAILED;
+    }
     const QString path = out.GetFileName();
     if (!out.Close()) {
         CtlErr(ExportWriteFailedText(path, out.ErrorString()));
         return CTL_FAILED;
     }
-    CtlOut(QStringLiteral("Exported %1 lines to %2")
+    CtlOut(QStringLiteral("Exported %1 %2 to %3")
                .arg(lines.size())
-               .arg(QFileInfo(path).absoluteFilePath()));
+               .arg(lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                    QFileInfo(path).absoluteFilePath()));
     return CTL_OK;
 }
 

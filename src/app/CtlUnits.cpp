@@ -2,12 +2,12 @@
 #include "app/CtlCommand.h"
 #include "app/CtlProgress.h"
 #include "app/Startup.h"
+#include "db/OutputFile.h"
 #include "db/Q47Database.h"
 #include "platform/AppValues.h"
 #include "platform/W32Format.h"
 #include "unit/ops/UnitComms.h"
 
-#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -67,10 +67,10 @@ int Screenshot(const QStringList& args, const CtlContext&) {
     if (!comms.HasUnits()) return CTL_NOT_STARTED;
     const QString file = args[0];
     const auto save = [&file](const QImage& image) {
-        QSaveFile out(file); // a failed write leaves no half-written file behind
-        if (out.open(QIODevice::WriteOnly) && image.save(&out, "PNG") && out.commit())
-            return QString();
-        return QStringLiteral("Could not write the file %1 (%2).").arg(file, out.errorString());
+        OutputFile out(file); // never the database; a failed write leaves no half file behind
+        if (out.Ok() && image.save(out.Device(), "PNG") && out.Commit()) return QString();
+        const QString reason = out.Device() ? out.Device()->errorString() : out.ErrorString();
+        return QStringLiteral("Could not write the file %1 (%2).").arg(file, reason);
     };
     return comms.CaptureUnitScreenshot(save, QStringLiteral("Saved to %1").arg(file)) ? CTL_OK
                                                                                       : CTL_FAILED;

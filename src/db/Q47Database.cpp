@@ -1,5 +1,6 @@
 #include "db/Q47Database.h"
 
+#include "db/OutputFile.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
 
@@ -54,6 +55,8 @@ CQ47Database::CQ47Database() {
 CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress)
     : m_strDataDir(dataDir), m_strTarget(CAppValues::Get().m_strDatabase), m_pProgress(progress) {
     if (!m_strDataDir.isEmpty() && !m_strDataDir.endsWith('/')) m_strDataDir += '/';
+    GuardFile(DatabasePath(), QStringLiteral("the database"));
+    GuardFile(TemplatePath(), QStringLiteral("the template database"));
     CreateTables();
     Open();
 }

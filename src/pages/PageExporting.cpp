@@ -23,7 +23,7 @@ bool CPageView::OpenExportFile(CW32Excel& out) {
     if (path.isEmpty()) return false;
     m_core.SetExportPath(CW32Excel::CsvPath(path));
     if (out.Open(path)) return true;
-    W32Message(ExportOpenFailedText(CW32Excel::CsvPath(path)), W32Icon::Stop);
+    W32Message(ExportOpenFailedText(CW32Excel::CsvPath(path), out.ErrorString()), W32Icon::Stop);
     return false;
 }
 
@@ -48,10 +48,12 @@ bool CPageView::WriteExport(const QList<int>& lines, bool kinetic) {
     {
         std::unique_ptr<CW32Progress> progress = m_host.MakeProgress();
         progress->Show();
-        if (kinetic)
-            ::ExportKineticData(m_core, lines, out, progress.get());
-        else
-            ::ExportData(m_core, lines, out, progress.get());
+        const bool whole = kinetic ? ::ExportKineticData(m_core, lines, out, progress.get())
+                                   : ::ExportData(m_core, lines, out, progress.get());
+        if (!whole) { // the window is closing: nothing replaced, nothing more to say
+            out.Abandon();
+            return false;
+        }
         if (!CloseExportFile(out, *progress)) return false;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

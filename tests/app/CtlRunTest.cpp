@@ -3,6 +3,7 @@
 #include "app/CtlFixture.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <arpa/inet.h>
 #include <atomic>
@@ -185,14 +186,38 @@ TEST_F(CtlUnitsTest, DeviceTextsArePrintedEscapedAndStoredAsTheyCame) {
     EXPECT_EQ(stored, QVariantList({name}));
 }
 
-TEST_F(CtlUnitsTest, ScreenshotThatCannotBeWrittenNamesTheFile) {
+TEST_F(CtlUnitsTest, ScreenshotThatCannotBeWrittenNamesTheFileAndTheReason) {
     ASSERT_TRUE(StartUsbAndWifi()) << qPrintable(m_sim.Error());
-    const QString file = m_dir.Path("no such folder/screen.png");
-    EXPECT_EQ(Run({"screenshot", file}), 1);
-    ASSERT_FALSE(OutLines().isEmpty());
-    EXPECT_TRUE(OutLines().last().startsWith("FAILED: Could not write the file " + file + " ("))
-        << qPrintable(m_strOut);
-    EXPECT_EQ(UnitState(kUsbSerial)["screenshots"].toInt(), 1); // the capture itself worked
+    const QString db = m_dir.Path("data/Database.mdb");
+    QVariantList sitesBefore;
+    ASSERT_TRUE(Exec("SELECT count(*), max(Name) FROM Sites", {}, &sitesBefore));
+    const QString link = m_dir.Path("screen.png");
+    ASSERT_TRUE(QFile::link(db, link));
+    const struct {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {m_dir.Path("no such folder/screen.png"), "No such file or directory"},
+        {link, "Will not write over " + link + ": it is the database "},
+    };
+    int captures = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run({"screenshot", c.file}), 1);
+        ASSERT_FALSE(OutLines().isEmpty());
+        EXPECT_TRUE(OutLines().last().startsWith("FAILED: Could not write the file " + c.file +
+                                                 " (" + c.reason))
+            << qPrintable(m_strOut);
+        EXPECT_EQ(UnitState(kUsbSerial)["screenshots"].toInt(), ++captures); // the capture worked
+    }
+    // Still the database (the run itself may have written to it), not a picture.
+    QFile file(db);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(16) == QByteArray("SQLite format 3", 16));
+    QVariantList sites;
+    ASSERT_TRUE(Exec("SELECT count(*), max(Name) FROM Sites", {}, &sites));
+    EXPECT_EQ(sites, sitesBefore);
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST_F(CtlUnitsTest, WithoutARuntimeFolderRunsQuietly) {

@@ -4,8 +4,10 @@
 #include "common/RecordingProgress.h"
 #include "pages/core/PageExport.h"
 #include "pages/core/W32Excel.h"
+#include "platform/W32Wait.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -121,7 +123,30 @@ TEST(W32Excel, AFailedWriteIsReported) {
     ASSERT_TRUE(out.Open(&full));
     out.WriteText(QString(100000, 'x'));
     EXPECT_FALSE(out.Close());
-    EXPECT_FALSE(out.ErrorString().isEmpty());
+    EXPECT_EQ(out.ErrorString(), "No space left on device");
+}
+
+TEST(W32Excel, AStoppedWriterLeavesTheOldFile) {
+    CTestDir dir;
+    const QString path = dir.Path("out.csv");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const auto files = [&] { return QDir(dir.Path()).entryList(QDir::Files).size(); };
+    for (bool abandon : {true, false}) { // abandoned, or dropped without Close
+        CW32Excel out;
+        ASSERT_TRUE(out.Open(path));
+        for (int row = 0; row < 20; ++row) { // more than is held back before a write
+            out.WriteText(QString(40000, 'x'));
+            out.EndRow();
+        }
+        EXPECT_EQ(files(), 2); // the old file and the one being written
+        if (abandon) out.Abandon();
+    }
+    EXPECT_EQ(files(), 1);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
 }
 
 class PageExportTest : public PageFixture {
@@ -182,5 +207,71 @@ TEST_F(PageExportTest, KineticLayoutIsTransposed) {
                      "1,131.5,,\r\n"
                      "2,0.1,,\r\n");
     EXPECT_FALSE(HasKineticData(*Page("Sites")));
+}
+TEST_F(PageExportTest, LongTextsAreWrittenWhole) {
+    const QString notes = QString(39999, 'n') + QChar(0x00E9); // two bytes at the very end
+    for (int i = 0; i < 8; ++i)
+        AddRow(TBL_SITES, {{"Name", QString("Site %1").arg(i)}, {"Notes", notes}});
+    auto page = Page("Sites");
+    page->RestoreDefaultView();
+    QList<int> lines;
+    for (int line = 0; line < page->LineCount(); ++line)
+        lines << line;
+    const QByteArray inMemory = Write([&](CW32Excel& out) { ExportData(*page, lines, out); });
+
+    CW32Excel out; // the same through a file, written in several pieces
+    ASSERT_TRUE(out.Open(m_dir.Path("sites.csv")));
+    EXPECT_TRUE(ExportData(*page, lines, out));
+    ASSERT_TRUE(out.Close()) << qPrintable(out.ErrorString());
+    QFile file(m_dir.Path("sites.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_EQ(written, inMemory);
+    const QByteArray cell = '"' + notes.toUtf8() + "\"\r\n";
+    EXPECT_EQ(written.count(cell), 8);
+}
+
+// A progress report whose person asks the program to quit at a given step.
+class QuittingProgress : public CRecordingProgress {
+public:
+    explicit QuittingProgress(int at) : m_nAt(at) {}
+    ~QuittingProgress() override { W32ClearQuit(); }
+    void SetPos(int bar, int pos) override {
+        CRecordingProgress::SetPos(bar, pos);
+        if (pos == m_nAt) W32RequestQuit();
+    }
+
+private:
+    int m_nAt;
+};
+
+TEST_F(PageExportTest, BothLayoutsStopBetweenRowsOnAQuitRequest) {
+    for (int i = 0; i < 10; ++i)
+        AddRow(TBL_RESULTS, {{"ResultID", QString("R%1").arg(i)}, {"KineticData", "1;2;3;4"}});
+    auto page = ResultsPage();
+    const QList<int> lines = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const struct {
+        const char* name;
+        std::function<bool(CW32Excel&, CW32Progress&)> run;
+        int rowsBefore; // written ahead of the first counted row
+    } layouts[] = {
+        {"data", [&](CW32Excel& out, CW32Progress& p) { return ExportData(*page, lines, out, &p); },
+         2},
+        {"kinetic",
+         [&](CW32Excel& out, CW32Progress& p) { return ExportKineticData(*page, lines, out, &p); },
+         1},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        QuittingProgress progress(3);
+        bool whole = true;
+        const QByteArray bytes = Write([&](CW32Excel& out) { whole = layout.run(out, progress); });
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(progress.m_pos[0], 3);
+        EXPECT_EQ(bytes.count('\n'), layout.rowsBefore + 3);
+    }
+    CRecordingProgress unasked; // without the request the same runs to the end
+    const QByteArray all = Write([&](CW32Excel& out) { ExportData(*page, lines, out, &unasked); });
+    EXPECT_EQ(all.count('\n'), 12);
 }
 } // namespace

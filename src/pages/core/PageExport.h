@@ -11,8 +11,8 @@ class PageCore;
 
 inline constexpr int kKineticMaxLines = 250;
 
-// Message when the export file cannot be opened.
-QString ExportOpenFailedText(const QString& path);
+// Message when the export file cannot be opened; `reason` is the refusal or the system's.
+QString ExportOpenFailedText(const QString& path, const QString& reason);
 // Message when writing the export file failed.
 QString ExportWriteFailedText(const QString& path, const QString& reason);
 // Question before a kinetic export of more than 250 lines.
@@ -21,9 +21,11 @@ QString ExportKineticTooManyText();
 bool HasKineticData(const PageCore& page);
 
 // Writes the separator line, the header row and the given lines (as shown, in the given order)
-// into an open writer; progress is optional. Does not close the writer.
-void ExportData(const PageCore& page, const QList<int>& lines, CW32Excel& out,
+// into an open writer; progress is optional. Does not close the writer. Both layouts stop between
+// rows on a quit request (Ctrl+C, SIGTERM, the window closing) or a failed write, and return
+// false when stopped by the quit request.
+bool ExportData(const PageCore& page, const QList<int>& lines, CW32Excel& out,
                 CW32Progress* progress = nullptr);
 // The kinetic layout of the given lines (the caller keeps at most 250).
-void ExportKineticData(const PageCore& page, const QList<int>& lines, CW32Excel& out,
+bool ExportKineticData(const PageCore& page, const QList<int>& lines, CW32Excel& out,
                        CW32Progress* progress = nullptr);

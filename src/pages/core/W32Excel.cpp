@@ -1,22 +1,19 @@
 #include "pages/core/W32Excel.h"
 
-#include <QFile>
+#include "db/OutputFile.h"
+
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <charconv>
 
-CW32Excel::CW32Excel() {
-    Reset();
-}
+namespace {
+// Bytes gathered before they go to the device: few writes, little memory.
+constexpr qsizetype kFlushBytes = 256 * 1024;
+} // namespace
+
+CW32Excel::CW32Excel() = default;
 
 CW32Excel::~CW32Excel() {
-    if (IsOpen()) Close();
-}
-
-void CW32Excel::Reset() {
-    m_sheets = {CW32ExcelSheet{QStringLiteral("Globals"), {}, 0, 0}};
-    m_nSheet = 0;
-    m_cSeparator = ',';
+    Abandon();
 }
 
 QString CW32Excel::CsvPath(const QString& path) {
@@ -34,30 +31,22 @@ bool CW32Excel::LooksLikeFormula(const QString& text) {
     return !number.match(text).hasMatch();
 }
 
-bool CW32Excel::Open(const QString& path, int kind, bool append) {
-    if (IsOpen()) Close();
-    Reset();
-    m_strError.clear();
-    if (path.isEmpty() || kind != XL_CSV) return false;
+bool CW32Excel::Open(const QString& path) {
+    Abandon();
+    if (path.isEmpty()) return false;
     m_strPath = CsvPath(path);
-    auto file = std::make_unique<QSaveFile>(m_strPath);
-    if (!file->open(QIODevice::WriteOnly)) {
-        m_strError = file->errorString();
+    auto file = std::make_unique<OutputFile>(m_strPath);
+    if (!file->Ok()) {
+        m_strError = file->ErrorString();
         return false;
     }
-    if (append) {
-        QFile old(m_strPath);
-        if (old.open(QIODevice::ReadOnly)) Sheet().m_buffer = old.readAll();
-    }
     m_file = std::move(file);
-    m_pDevice = m_file.get();
+    m_pDevice = m_file->Device();
     return true;
 }
 
 bool CW32Excel::Open(QIODevice* device) {
-    if (IsOpen()) Close();
-    Reset();
-    m_strError.clear();
+    Abandon();
     m_strPath.clear();
     if (!device || !device->isWritable()) return false;
     m_pDevice = device;
@@ -67,30 +56,28 @@ bool CW32Excel::Open(QIODevice* device) {
 void CW32Excel::SetSeparator(char separator, bool writeLine) {
     m_cSeparator = separator;
     if (!writeLine) return;
-    Sheet().m_buffer += "sep=";
-    Sheet().m_buffer += separator;
+    m_pending += "sep=";
+    m_pending += separator;
     EndRow();
 }
 
 void CW32Excel::BeginCell() {
-    CW32ExcelSheet& sheet = Sheet();
-    if (sheet.m_nColumn > 0) sheet.m_buffer += m_cSeparator;
-    ++sheet.m_nColumn;
+    if (m_nColumn > 0) m_pending += m_cSeparator;
+    ++m_nColumn;
 }
 
 void CW32Excel::WriteText(const QString& text) {
     BeginCell();
     QString cell = LooksLikeFormula(text) ? '\'' + text : text;
     cell.replace('"', QLatin1String("\"\""));
-    QByteArray& buffer = Sheet().m_buffer;
-    buffer += '"';
-    buffer += cell.toUtf8();
-    buffer += '"';
+    m_pending += '"';
+    m_pending += cell.toUtf8();
+    m_pending += '"';
 }
 
 void CW32Excel::WriteInteger(int value) {
     BeginCell();
-    Sheet().m_buffer += QByteArray::number(value);
+    m_pending += QByteArray::number(value);
 }
 
 void CW32Excel::WriteReal(double value) {
@@ -101,7 +88,7 @@ void CW32Excel::WriteReal(double value) {
         std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
     for (char* c = text; c < result.ptr; ++c)
         if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 32);
-    Sheet().m_buffer.append(text, result.ptr - text);
+    m_pending.append(text, result.ptr - text);
 }
 
 void CW32Excel::SkipCells(int n) {
@@ -110,27 +97,46 @@ void CW32Excel::SkipCells(int n) {
 }
 
 void CW32Excel::EndRow() {
-    CW32ExcelSheet& sheet = Sheet();
-    sheet.m_buffer += "\r\n";
-    ++sheet.m_nRow;
-    sheet.m_nColumn = 0;
+    m_pending += "\r\n";
+    m_nColumn = 0;
+    Flush(kFlushBytes);
+}
+
+void CW32Excel::Flush(qsizetype atLeast) {
+    if (m_pending.size() < atLeast || !m_pDevice) return;
+    // A short write is followed by another, which then gives the system's reason. After a
+    // failure the rest is dropped: the file is not replaced anyway.
+    for (qsizetype done = 0; !Failed() && done < m_pending.size();) {
+        const qint64 written =
+            m_pDevice->write(m_pending.constData() + done, m_pending.size() - done);
+        if (written <= 0) {
+            m_strError = m_pDevice->errorString();
+            if (m_strError.isEmpty()) m_strError = QStringLiteral("Nothing could be written.");
+        }
+        done += qMax<qint64>(written, 0);
+    }
+    m_pending.resize(0); // the room stays for the next rows
 }
 
 bool CW32Excel::Close() {
     if (!IsOpen()) return false;
-    bool ok = true;
-    for (const CW32ExcelSheet& sheet : m_sheets)
-        ok = ok && m_pDevice->write(sheet.m_buffer) == sheet.m_buffer.size();
-    if (!ok) m_strError = m_pDevice->errorString();
-    if (m_file) {
-        if (!ok) m_file->cancelWriting();
-        if (!m_file->commit() && ok) {
-            ok = false;
-            m_strError = m_file->errorString();
-        }
-        m_file.reset();
-    }
-    m_pDevice = nullptr;
-    Reset();
+    Flush(0);
+    if (m_file && !Failed() && !m_file->Commit()) m_strError = m_file->ErrorString();
+    const bool ok = !Failed();
+    Finish();
     return ok;
+}
+
+void CW32Excel::Abandon() {
+    Finish();
+    m_strError.clear();
+}
+
+void CW32Excel::Finish() {
+    m_file.reset(); // an uncommitted file is removed
+    m_pDevice = nullptr;
+    m_pending.clear();
+    m_pending.squeeze();
+    m_nColumn = 0;
+    m_cSeparator = ',';
 }

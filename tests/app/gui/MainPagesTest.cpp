@@ -7,12 +7,14 @@
 #include "dialogs/PasswordCode.h"
 #include "pages/core/PageCore.h"
 #include "platform/W32Progress.h"
+#include "platform/W32Wait.h"
 #include "ui/list/Q47ListCtrl.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -396,13 +398,66 @@ TEST_F(MainPagesTest, ExportWritesTheChosenFileAndOpensIt) {
     EXPECT_EQ(m_nProgress, 2);
     EXPECT_EQ(m_prompt.m_askedFiles.value(1).proposed, m_dir.Path("all.csv")); // the last path
 
-    // A file that cannot be made: said, nothing opened.
+    // A file that cannot be made or must not be written over: said with the reason, nothing
+    // opened, the database as it was.
+    const QString database = m_dir.Path("Database.mdb");
+    ASSERT_TRUE(QFile::link(database, m_dir.Path("link.csv")));
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
     const int openedBefore = opened.m_urls.size();
-    m_prompt.FileName(m_dir.Path("missing/folder/x.csv"));
-    Choose(ID_EXPORT, "exportMenu", "exportAllItem");
-    ASSERT_FALSE(m_prompt.m_asked.isEmpty());
-    EXPECT_TRUE(m_prompt.m_asked.last().text.startsWith("Failed to open output CSV file:"));
+    const struct {
+        QString file, reason;
+    } failures[] = {
+        {m_dir.Path("missing/folder/x.csv"), "No such file or directory"},
+        {m_dir.Path("link.csv"), "Will not write over " + m_dir.Path("link.csv") +
+                                     ": it is the database " + database + "."},
+    };
+    for (const auto& f : failures) {
+        m_prompt.FileName(f.file);
+        Choose(ID_EXPORT, "exportMenu", "exportAllItem");
+        ASSERT_FALSE(m_prompt.m_asked.isEmpty());
+        EXPECT_EQ(m_prompt.m_asked.last().text,
+                  "Failed to open output CSV file:\n\n\t" + f.file + "\n\n" + f.reason);
+    }
     EXPECT_EQ(opened.m_urls.size(), openedBefore);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+// The progress report of an export during which the program is asked to quit (a SIGTERM).
+class QuitDuringProgress : public CW32NullProgress {
+public:
+    void SetPos(int, int pos) override {
+        if (pos == 2) W32RequestQuit();
+    }
+};
+
+TEST_F(MainPagesTest, ExportStoppedByAQuitRequestLeavesTheOldFile) {
+    Seed([](CQ47Database& db) {
+        for (const char* name : {"North", "South", "East", "West"})
+            AddSite(db, name);
+    });
+    OpenWindow();
+    m_window->m_makeProgress = [](QWidget*) { return std::make_unique<QuitDuringProgress>(); };
+    OpenedUrls opened;
+    m_window->SelectPage(kSites);
+    QFile old(m_dir.Path("stopped.csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_prompt.FileName(old.fileName());
+    Choose(ID_EXPORT, "exportMenu", "exportAllItem");
+    const bool quitting = W32QuitRequested();
+    W32ClearQuit();
+    EXPECT_TRUE(quitting);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    EXPECT_EQ(QDir(m_dir.Path()).entryList({"stopped.csv*"}, QDir::Files),
+              QStringList({"stopped.csv"}));
+    EXPECT_TRUE(opened.m_urls.isEmpty());
+    EXPECT_TRUE(m_prompt.m_asked.isEmpty()); // nothing to answer on the way out
 }
 
 TEST_F(MainPagesTest, KineticExportOfMoreThan250LinesAsksAndKeepsTheFirst250) {
