@@ -110,7 +110,7 @@ bool RunDbMerge(const CStartupArgs& args, QString* error) {
     const bool ok = CQ47Database::DatabaseMerge(args.m_strTarget, args.m_strTemplate,
                                                 args.m_strSource, {}, &reason);
     if (ok) return true;
-    reason = QStringLiteral("The merge (dbmerge) failed. %1").arg(reason);
+    reason = QStringLiteral("DBMERGE failed. %1").arg(reason);
     if (error) {
         *error = reason;
         return false;

@@ -36,12 +36,22 @@ public:
     const QList<CQ47CopyCount>& Counts() const { return m_counts; }
 
 private:
-    bool Fail(const QString& what);
+    // Notes why the copy stopped: what failed, and the server's reason when it gave one.
+    bool Fail(const QString& what, const QString& reason = {});
     bool Stopped();
     bool HasTable(const QString& name);
     bool Read(CW32Database& db, CQ47DatabaseTable& table, bool source);
     bool CheckFields(const CW32DatabaseTable& from, const CW32DatabaseTable& into);
     QString Key(Q47Table table, const CQ47DatabaseTable& records, int row) const;
+    struct Matches {
+        QHash<QString, int> held;
+        QList<int> adding, repeated;
+        int present = 0;
+    };
+    void Match(Q47Table table, const CQ47DatabaseTable& from, Matches& matches);
+    bool AssignUids(Q47Table table, const CQ47DatabaseTable& from, Matches& matches);
+    void AddRecords(Q47Table table, const CQ47DatabaseTable& from, CQ47DatabaseTable& into,
+                    const QList<int>& adding) const;
     bool CopyTable(Q47Table table);
     int NewUids(Q47Table table, const CQ47DatabaseTable& from, const QList<int>& adding);
     void MoveReferences(const CQ47DatabaseTable& from, int row, QStringList& values) const;
@@ -58,8 +68,7 @@ private:
     bool m_bStopped = false;
 };
 
-bool CServerCopy::Fail(const QString& what) {
-    const QString reason = m_into.LastError();
+bool CServerCopy::Fail(const QString& what, const QString& reason) {
     m_strError = reason.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, reason);
     return false;
 }
@@ -133,45 +142,46 @@ void CServerCopy::MoveReferences(const CQ47DatabaseTable& from, int row,
     }
 }
 
-bool CServerCopy::CopyTable(Q47Table table) {
-    const CQ47DatabaseTable& shape = m_catalogue.Table(table);
-    if (!HasTable(shape.m_strName)) return true;
-    CQ47DatabaseTable from(shape.m_strName, shape.m_wReferenceCode, shape.m_strNameField);
-    CQ47DatabaseTable into(shape.m_strName, shape.m_wReferenceCode, shape.m_strNameField);
-    if (!Read(m_from, from, true) || !Read(m_into, into, false) || !CheckFields(from, into))
-        return false;
-    CQ47CopyCount count{shape.m_strName};
-    QHash<QString, int> held; // key -> the server's UID; 0 for a record being added
-    for (int i = 0; i < into.GetRecordCount(); ++i)
-        held.insert(Key(table, into, i), into.GetNumber(i, 0));
-    QList<int> adding, repeated;
+// Sorts the file's records: those the server holds (their UIDs noted as moved), those to add,
+// and repeats of a record being added. `held` maps each key to the server's UID, 0 while the
+// record is still to be added.
+void CServerCopy::Match(Q47Table table, const CQ47DatabaseTable& from, Matches& matches) {
     for (int i = 0; i < from.GetRecordCount(); ++i) {
         const QString key = Key(table, from, i);
-        const auto found = held.constFind(key);
-        if (found == held.cend()) {
-            held.insert(key, 0);
-            adding << i;
+        const auto found = matches.held.constFind(key);
+        if (found == matches.held.cend()) {
+            matches.held.insert(key, 0);
+            matches.adding << i;
         } else if (*found == 0) {
-            repeated << i; // the same name twice in the file: one record
+            matches.repeated << i; // the same name twice in the file: one record
         } else {
             m_moved[table].insert(from.GetNumber(i, 0), *found);
-            ++count.m_nPresent;
+            ++matches.present;
         }
     }
-    if (!adding.isEmpty()) {
-        const int first = NewUids(table, from, adding);
-        if (first == 0) return Fail(QStringLiteral("no new UIDs for %1").arg(shape.m_strName));
-        for (int k = 0; k < adding.size(); ++k) {
-            const int uid = first > 0 ? first + k : from.GetNumber(adding[k], 0);
-            m_moved[table].insert(from.GetNumber(adding[k], 0), uid);
-            held[Key(table, from, adding[k])] = uid;
+}
+
+bool CServerCopy::AssignUids(Q47Table table, const CQ47DatabaseTable& from, Matches& matches) {
+    if (!matches.adding.isEmpty()) {
+        const int first = NewUids(table, from, matches.adding);
+        if (first == 0) return Fail(QStringLiteral("no new UIDs for %1").arg(from.m_strName));
+        for (int k = 0; k < matches.adding.size(); ++k) {
+            const int row = matches.adding[k];
+            const int uid = first > 0 ? first + k : from.GetNumber(row, 0);
+            m_moved[table].insert(from.GetNumber(row, 0), uid);
+            matches.held[Key(table, from, row)] = uid;
         }
     }
-    for (int row : repeated) {
-        m_moved[table].insert(from.GetNumber(row, 0), held.value(Key(table, from, row)));
-        ++count.m_nPresent;
+    for (int row : std::as_const(matches.repeated)) {
+        m_moved[table].insert(from.GetNumber(row, 0), matches.held.value(Key(table, from, row)));
+        ++matches.present;
     }
-    // References within the table (none today) need every new UID first, hence a second pass.
+    return true;
+}
+
+// The added records with their new UIDs and their references moved, field by field by name.
+void CServerCopy::AddRecords(Q47Table table, const CQ47DatabaseTable& from, CQ47DatabaseTable& into,
+                             const QList<int>& adding) const {
     for (int row : adding) {
         QStringList values = from.GetRecord(row).GetValues();
         MoveReferences(from, row, values);
@@ -182,11 +192,26 @@ bool CServerCopy::CopyTable(Q47Table table) {
             placed[into.GetFieldIndex(from.m_fields[f].m_strName)] = values[f];
         into.SetValues(added, placed);
     }
-    count.m_nAdded = int(adding.size());
-    if (!adding.isEmpty() && !m_into.SaveTable(into))
+}
+
+bool CServerCopy::CopyTable(Q47Table table) {
+    const CQ47DatabaseTable& shape = m_catalogue.Table(table);
+    if (!HasTable(shape.m_strName)) return true;
+    CQ47DatabaseTable from(shape.m_strName, shape.m_wReferenceCode, shape.m_strNameField);
+    CQ47DatabaseTable into(shape.m_strName, shape.m_wReferenceCode, shape.m_strNameField);
+    if (!Read(m_from, from, true) || !Read(m_into, into, false) || !CheckFields(from, into))
+        return false;
+    Matches matches;
+    for (int i = 0; i < into.GetRecordCount(); ++i)
+        matches.held.insert(Key(table, into, i), into.GetNumber(i, 0));
+    Match(table, from, matches);
+    if (!AssignUids(table, from, matches)) return false;
+    AddRecords(table, from, into, matches.adding);
+    if (!matches.adding.isEmpty() && !m_into.SaveTable(into))
         return Fail(
-            QStringLiteral("the new records of %1 could not be stored").arg(shape.m_strName));
-    m_counts << count;
+            QStringLiteral("the new records of %1 could not be stored").arg(shape.m_strName),
+            m_into.LastError());
+    m_counts << CQ47CopyCount{shape.m_strName, int(matches.adding.size()), matches.present};
     return true;
 }
 
@@ -230,8 +255,12 @@ bool CServerCopy::CopyResultBatch(std::vector<CW32DatabaseRecord>& rows,
         ids << row.GetValue(idField).toLower();
     std::vector<CW32DatabaseRecord> found;
     if (!m_into.QueryData(found,
-                          QStringLiteral("SELECT lower(\"ResultID\") FROM \"Results\" WHERE "
-                                         "lower(\"ResultID\") = ANY(?::text[])"),
+                          // One probe of the ResultID index per result of the batch: a scalar
+                          // subquery stays a probe, where a join could become a scan of the
+                          // whole table for every batch.
+                          QStringLiteral("SELECT id FROM unnest(?::text[]) AS id WHERE (SELECT "
+                                         "true FROM \"Results\" WHERE lower(\"ResultID\") = id "
+                                         "LIMIT 1)"),
                           {ArrayLiteral(ids)}))
         return Fail(QStringLiteral("the server's results could not be looked up"));
     QSet<QString> held;
@@ -250,7 +279,7 @@ bool CServerCopy::CopyResultBatch(std::vector<CW32DatabaseRecord>& rows,
     for (size_t i = 0; i < adding.size(); ++i)
         adding[i].SetValue(0, QString::number(first + qint64(i)));
     if (!m_into.CopyIntoServer(QStringLiteral("Results"), fields, adding))
-        return Fail(QStringLiteral("the results could not be stored"));
+        return Fail(QStringLiteral("the results could not be stored"), m_into.LastError());
     count.m_nAdded += int(adding.size());
     return true;
 }

@@ -131,7 +131,7 @@ TEST_F(CtlDatabaseTest, DbMergeRefusesASourceThatIsNotADatabaseOfThisProgram) {
         if (!c.ours) QFile(source).open(QIODevice::WriteOnly);
         if (!c.sql.isEmpty()) ExecSql(source, c.sql);
         EXPECT_EQ(Run({"dbmerge", m_dir.Path("out.mdb"), CTestDir::TemplatePath(), source}), 1);
-        EXPECT_TRUE(m_strErr.startsWith("pq47ctl: The merge (dbmerge) failed. " + source +
+        EXPECT_TRUE(m_strErr.startsWith("pq47ctl: DBMERGE failed. " + source +
                                         " is not a database of this program. "))
             << qPrintable(m_strErr);
         EXPECT_TRUE(m_strErr.contains(c.why)) << qPrintable(m_strErr);
