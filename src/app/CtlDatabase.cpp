@@ -2,6 +2,7 @@
 #include "app/CtlCommand.h"
 #include "app/Startup.h"
 #include "db/Q47Database.h"
+#include "db/ServerCopy.h"
 #include "db/W32Database.h"
 #include "platform/AppValues.h"
 
@@ -60,11 +61,45 @@ int DbMerge(const QStringList& args, const CtlContext&) {
     merge.m_strTarget = args[0];
     merge.m_strTemplate = args[1];
     merge.m_strSource = args[2];
-    return RunDbMerge(merge) ? CTL_OK : CTL_FAILED;
+    QString error;
+    if (RunDbMerge(merge, &error)) return CTL_OK;
+    CtlErr(QStringLiteral("pq47ctl: ") + error);
+    return CTL_FAILED;
 }
 
 // pq47ctl db init | db copy FILE.mdb: a server database made from the template, or filled from
 // a database file.
+int InitServer(const QString& target) {
+    QString error;
+    if (!CQ47Database::InitServer(target, &error)) {
+        CtlErr(QStringLiteral("pq47ctl: db init: %1").arg(error));
+        return CTL_FAILED;
+    }
+    CtlOut(QStringLiteral("Created the application's tables on %1").arg(target));
+    return CTL_OK;
+}
+
+int CopyToServer(const QString& file, const QString& target) {
+    const CQ47CopyReport report = Q47CopyToServer(file, target);
+    if (report.m_outcome == CQ47CopyReport::Interrupted) {
+        CtlErr(QStringLiteral("Interrupted. The server was left as it was."));
+        return CTL_FAILED;
+    }
+    if (report.m_outcome == CQ47CopyReport::Failed) {
+        CtlErr(QStringLiteral("pq47ctl: db copy: %1 The server was left as it was.")
+                   .arg(report.m_strError.endsWith('.') ? report.m_strError
+                                                        : report.m_strError + '.'));
+        return CTL_FAILED;
+    }
+    CtlOut(QStringLiteral("Copied %1 onto %2").arg(file, target));
+    for (const CQ47CopyCount& count : report.m_counts)
+        CtlOut(QStringLiteral("  %1 %2 added, %3 already there")
+                   .arg(count.m_strTable, -10)
+                   .arg(count.m_nAdded)
+                   .arg(count.m_nPresent));
+    return CTL_OK;
+}
+
 int Db(const QStringList& args, const CtlContext& context) {
     const bool init = args.size() == 1 && args[0] == QLatin1String("init");
     const bool copy = args.size() == 2 && args[0] == QLatin1String("copy");
@@ -79,16 +114,7 @@ int Db(const QStringList& args, const CtlContext& context) {
                    .arg(args[0]));
         return CTL_USAGE;
     }
-    QString error;
-    const bool ok = init ? CQ47Database::InitServer(target, &error)
-                         : CQ47Database::CopyToServer(args[1], target, &error);
-    if (!ok) {
-        CtlErr(QStringLiteral("pq47ctl: db %1: %2").arg(args[0], error));
-        return CTL_FAILED;
-    }
-    CtlOut(init ? QStringLiteral("Created the application's tables on %1").arg(target)
-                : QStringLiteral("Copied %1 onto %2").arg(args[1], target));
-    return CTL_OK;
+    return init ? InitServer(target) : CopyToServer(args[1], target);
 }
 
 const bool g_registered =
@@ -101,6 +127,7 @@ const bool g_registered =
                  DbMerge}) &&
     CtlRegister({"db", "init | copy FILE.mdb",
                  "with --database: create the tables on an empty server database, or merge a "
-                 "database file into the server's tables (one transaction each)",
+                 "database file into the server's tables: results by ResultID, other records "
+                 "by name, what the server holds kept (one transaction each)",
                  Db});
 } // namespace

@@ -105,9 +105,18 @@ bool EnsureTemplate(const QString& dataDir, QString* problem) {
     return false;
 }
 
-bool RunDbMerge(const CStartupArgs& args) {
-    const bool ok =
-        CQ47Database::DatabaseMerge(args.m_strTarget, args.m_strTemplate, args.m_strSource);
-    if (!ok) W32Message(QStringLiteral("DBMERGE failed."), W32Icon::Stop);
-    return ok;
+bool RunDbMerge(const CStartupArgs& args, QString* error) {
+    QString reason;
+    const bool ok = CQ47Database::DatabaseMerge(args.m_strTarget, args.m_strTemplate,
+                                                args.m_strSource, {}, &reason);
+    if (ok) return true;
+    reason = QStringLiteral("DBMERGE failed. %1").arg(reason);
+    if (error) {
+        *error = reason;
+        return false;
+    }
+    // Shown under the program's own name, also when the merge runs before the window is set up.
+    CAppValues::Get().LoadOemNames();
+    W32Message(reason, W32Icon::Stop);
+    return false;
 }

@@ -25,5 +25,6 @@ QString InstalledTemplate();
 // in `problem`, when the folder ends up without a template.
 bool EnsureTemplate(const QString& dataDir, QString* problem = nullptr);
 
-// The merge of the command line; shows "DBMERGE failed." on failure.
-bool RunDbMerge(const CStartupArgs& args);
+// The merge of the command line; why it failed goes to `error`, or without one to the person
+// at the screen.
+bool RunDbMerge(const CStartupArgs& args, QString* error = nullptr);

@@ -82,19 +82,16 @@ public:
     int NewUIDs(CQ47DatabaseTable& table, int count);
 
     // The OEM merge: template copied over target, source merged in strictly, a copy
-    // "OEM<n>.mdb" written to `outputDir` (the current directory by default).
+    // "OEM<n>.mdb" written to `outputDir` (the current directory by default). Why it failed
+    // goes to `error`, or without one to the person at the screen.
     static bool DatabaseMerge(const QString& target, const QString& templatePath,
-                              const QString& source, const QString& outputDir = {});
+                              const QString& source, const QString& outputDir = {},
+                              QString* error = nullptr);
     // Checks a template: the eleven tables with UID first, their counter rows, the Settings row.
     static CQ47TemplateInfo InspectTemplate(const QString& path);
     // Creates the template's tables, catalogue, counters and built-in rows on an empty server
     // database, in one transaction.
     static bool InitServer(const QString& target, QString* error = nullptr);
-    // Merges a database file into the server's tables (every table, strictly by UID), in one
-    // transaction.
-    static bool CopyToServer(const QString& file, const QString& target, QString* error = nullptr);
-    // Merges every table of `from` into `into` strictly and saves it there.
-    static bool MergeAll(CW32Database& into, CW32Database& from);
     // Whether Results holds this ResultID (any letter case), also when saved by another program
     // since the table was read.
     bool IsStoredResult(const QString& resultId);

@@ -1,6 +1,6 @@
 // The application database on a PostgreSQL server: creating it from the template source,
-// moving a database file onto it, replacing its tables in one transaction (upgrade and reset),
-// and the server-side locks of synchronisation runs.
+// replacing its tables in one transaction (upgrade and reset), and the server-side locks of
+// synchronisation runs. Moving a database file onto it is ServerCopy's.
 #include "db/Q47Database.h"
 #include "db/TemplateSql.h"
 
@@ -21,18 +21,19 @@ QStringList AllTables() {
 }
 
 bool CreateTemplate(CW32Database& db) {
-    const QStringList statements = TemplateStatements(SqlDialect::Postgres);
+    QStringList statements = TemplateStatements(SqlDialect::Postgres);
     if (statements.isEmpty()) return false;
-    for (const QString& statement : statements)
-        if (!db.QueryAction(statement)) return false;
     for (const char* statement : kServerStatements)
-        if (!db.QueryAction(QLatin1String(statement))) return false;
-    return true;
+        statements << QLatin1String(statement);
+    return db.RunServerStatements(statements);
 }
 
+// Whether the tables exist, whoever may read them: the catalogue of columns shows only what
+// the role has rights on, the relation itself is seen by every role.
 bool HasTables(CW32Database& db) {
-    QList<CW32DatabaseField> fields;
-    return db.ReadFields(QStringLiteral("Settings"), fields);
+    std::vector<CW32DatabaseRecord> found;
+    return db.QueryData(found, QStringLiteral("SELECT to_regclass('\"Settings\"') IS NOT NULL")) &&
+           found.size() == 1 && found[0].GetValue(0) == QLatin1String("true");
 }
 } // namespace
 
@@ -43,51 +44,21 @@ bool CQ47Database::InitServer(const QString& target, QString* error) {
         return false;
     }
     if (HasTables(db)) {
-        if (error) *error = QStringLiteral("the database already holds the application's tables");
+        if (error) {
+            *error = QStringLiteral("the database already holds the application's tables");
+            // A role without rights on them hears why it could not use them either.
+            if (!db.RunServerStatements({QStringLiteral("SELECT 1 FROM \"Settings\" LIMIT 1")}))
+                *error += QStringLiteral(", and they cannot be read: %1").arg(db.LastError());
+        }
         return false;
     }
     const bool ok = db.BeginTransaction() && CreateTemplate(db) && db.EndTransaction(true);
     if (!ok) {
+        const QString reason = db.LastError();
         db.EndTransaction(false);
-        if (error)
-            *error = QStringLiteral("the tables could not be created: %1").arg(db.LastError());
+        if (error) *error = QStringLiteral("the tables could not be created: %1").arg(reason);
     }
     return ok;
-}
-
-bool CQ47Database::CopyToServer(const QString& file, const QString& target, QString* error) {
-    CW32Database from, into;
-    if (!from.ConnectFile(false, file) || !from.CheckIntegrity()) {
-        if (error) *error = QStringLiteral("%1 is missing or not a sound database").arg(file);
-        return false;
-    }
-    if (!into.ConnectServer(true, target)) {
-        if (error) *error = into.LastError();
-        return false;
-    }
-    if (!HasTables(into)) {
-        if (error)
-            *error = QStringLiteral("the server database has no tables yet (pq47ctl db init)");
-        return false;
-    }
-    const bool ok = into.BeginTransaction() && MergeAll(into, from) && into.EndTransaction(true);
-    if (!ok) {
-        into.EndTransaction(false);
-        if (error) *error = QStringLiteral("the copy failed; the server was left as it was");
-    }
-    return ok;
-}
-
-bool CQ47Database::MergeAll(CW32Database& into, CW32Database& from) {
-    for (int i = 0; i < TBL_COUNT; ++i) {
-        const QString name = TableName(static_cast<Q47Table>(i));
-        CW32DatabaseTable source(name), target(name);
-        if (!from.ReadTable(source)) continue; // the source lacks it
-        if (!into.ReadTable(target) || !into.MergeTableData(target, source, true) ||
-            !into.SaveTable(target))
-            return false;
-    }
-    return true;
 }
 
 // Drops the tables and builds them again from the template, then (when upgrading) carries this

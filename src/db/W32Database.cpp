@@ -160,8 +160,11 @@ bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QStrin
     while (query.next()) {
         CW32DatabaseRecord::Builder builder(columns);
         for (int i = 0; i < columns; ++i) {
-            const QByteArray utf8 = query.value(i).toString().left(m_nMaxValueLength - 1).toUtf8();
-            builder.Append(utf8.constData(), utf8.size());
+            const QByteArray utf8 = query.value(i).toString().toUtf8();
+            QByteArray scratch;
+            const std::string_view value =
+                Limited({utf8.constData(), size_t(utf8.size())}, scratch);
+            builder.Append(value.data(), int(value.size()));
         }
         rows.push_back(builder.Take());
     }

@@ -18,7 +18,9 @@ class CW32Database {
 public:
     using Progress = std::function<void(int value, bool isRange)>;
 
-    explicit CW32Database(int maxValueLength = 30000);
+    // A positive maxValueLength cuts longer values read to one character less (a fixed-size
+    // buffer of a caller); by default every value is read whole.
+    explicit CW32Database(int maxValueLength = 0);
     virtual ~CW32Database();
     CW32Database(const CW32Database&) = delete;
     CW32Database& operator=(const CW32Database&) = delete;
@@ -64,6 +66,14 @@ public:
     bool ReserveUID(const QString& table, int uid);
     bool MergeTableData(CW32DatabaseTable& destination, const CW32DatabaseTable& source,
                         bool strict, const Progress& progress = {});
+    // Server only: runs statements without values, in order; LastError() holds the server's
+    // message when one fails.
+    bool RunServerStatements(const QStringList& statements);
+    // Server only: appends the rows (values in the order of `fields`, empty numbers as 0) to
+    // the table with COPY;
+    // LastError() holds the server's message when it fails.
+    bool CopyIntoServer(const QString& table, const QList<CW32DatabaseField>& fields,
+                        const std::vector<CW32DatabaseRecord>& rows);
 
     static QString QuoteName(const QString& name);
     // The value as it is written for a field of this type (text kept, empty numbers as "0").
@@ -100,7 +110,9 @@ private:
                      std::vector<uint32_t>& versions);
     static void TraceError(const QString& what, const QString& error);
 
-    int m_nMaxValueLength;
+    int m_nMaxValueLength; // 0: whole values
+    // The value cut to the maximum length, when one is set and the value is longer.
+    std::string_view Limited(std::string_view utf8, QByteArray& scratch) const;
     QString m_strConnection; // Qt connection name, unique per object
     bool m_bConnected = false;
     bool m_bWritable = false;

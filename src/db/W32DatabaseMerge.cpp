@@ -1,6 +1,5 @@
 #include "db/W32Database.h"
 
-#include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 
 // Copies every source row into the destination in memory, matching rows by UID. Strict mode
@@ -8,11 +7,11 @@
 // Locked keep their values and unknown fields are dropped (the upgrade).
 bool CW32Database::MergeTableData(CW32DatabaseTable& destination, const CW32DatabaseTable& source,
                                   bool strict, const Progress& progress) {
+    m_strLastError.clear();
     const int sourceUid = source.GetFieldIndex(QStringLiteral("UID"));
     if (sourceUid < 0) {
         if (strict)
-            W32Message(QStringLiteral("CW32Database::MergeTableData(): Table '") +
-                       source.m_strName + QStringLiteral("' is new..."));
+            m_strLastError = QStringLiteral("its table %1 has no field UID").arg(source.m_strName);
         return !strict;
     }
     // Fields are matched by name once, not per row.
@@ -20,8 +19,9 @@ bool CW32Database::MergeTableData(CW32DatabaseTable& destination, const CW32Data
     for (const CW32DatabaseField& field : source.m_fields) {
         const int index = destination.GetFieldIndex(field.m_strName);
         if (index < 0 && strict && source.GetRecordCount() > 0) {
-            W32Message(QStringLiteral("CW32Database::MergeTableData(): Field '") + field.m_strName +
-                       QStringLiteral("' does not exist."));
+            m_strLastError = QStringLiteral("its table %1 has the field %2, which the database "
+                                            "merged into lacks")
+                                 .arg(source.m_strName, field.m_strName);
             W32Trace(lcDb, "CW32Database::MergeTableData(): Field '%s' does not exist.\n",
                      qPrintable(field.m_strName));
             return false;

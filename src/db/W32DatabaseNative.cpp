@@ -20,6 +20,14 @@ bool Bind(sqlite3_stmt* statement, const QVariantList& values) {
 }
 } // namespace
 
+std::string_view CW32Database::Limited(std::string_view utf8, QByteArray& scratch) const {
+    const qsizetype limit = m_nMaxValueLength - 1;
+    if (m_nMaxValueLength <= 0 || qsizetype(utf8.size()) <= limit) return utf8;
+    // Cut at a character boundary.
+    scratch = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).left(limit).toUtf8();
+    return {scratch.constData(), size_t(scratch.size())};
+}
+
 sqlite3* CW32Database::SqliteHandle() const {
     const QVariant handle = Db().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
@@ -39,19 +47,15 @@ bool CW32Database::QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const 
         return false;
     }
     const int columns = sqlite3_column_count(statement);
-    const int limit = m_nMaxValueLength - 1;
+    QByteArray scratch;
     int status;
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
         CW32DatabaseRecord::Builder builder(columns);
         for (int i = 0; i < columns; ++i) {
-            const char* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-            const int length = sqlite3_column_bytes(statement, i);
-            if (length <= limit) {
-                builder.Append(value, length);
-            } else { // cut long values at a character boundary
-                const QByteArray cut = QString::fromUtf8(value, length).left(limit).toUtf8();
-                builder.Append(cut.constData(), cut.size());
-            }
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            const size_t length = size_t(sqlite3_column_bytes(statement, i));
+            const std::string_view value = Limited({text ? text : "", length}, scratch);
+            builder.Append(value.data(), int(value.size()));
         }
         rows.push_back(builder.Take());
     }

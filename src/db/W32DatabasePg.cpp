@@ -199,7 +199,7 @@ bool CW32Database::QueryRowsServer(std::vector<CW32DatabaseRecord>& rows, const 
         TraceError(sql, QString::fromUtf8(PQerrorMessage(conn)));
         return false;
     }
-    const int limit = m_nMaxValueLength - 1;
+    QByteArray scratch;
     char* line = nullptr;
     int length;
     int columns = -1;
@@ -214,8 +214,10 @@ bool CW32Database::QueryRowsServer(std::vector<CW32DatabaseRecord>& rows, const 
             const int size = Unescape(field, stop);
             if (i == 0)
                 version = uint32_t(std::strtoul(QByteArray(field, size).constData(), nullptr, 10));
-            else
-                builder.Append(field, qMin(size, limit)); // cut like the other paths
+            else {
+                const std::string_view value = Limited({field, size_t(size)}, scratch);
+                builder.Append(value.data(), int(value.size()));
+            }
             field = stop + 1;
         }
         rows.push_back(builder.Take());
@@ -387,4 +389,88 @@ bool CW32Database::SaveTableServer(CW32DatabaseTable& table, const SaveSql& sql,
         Exec(conn, "ROLLBACK");
     }
     return false;
+}
+
+bool CW32Database::RunServerStatements(const QStringList& statements) {
+    PGconn* conn = IsServer() && m_bConnected ? Conn(Db()) : nullptr;
+    if (!conn) return false;
+    for (const QString& statement : statements) {
+        if (!Ok(Exec(conn, statement.toUtf8().constData()))) {
+            m_strLastError = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            TraceError(statement, m_strLastError);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+// One value in COPY's text format: the four characters that end fields and lines escaped.
+void AppendCopyField(QByteArray& line, std::string_view value) {
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+constexpr int kCopyChunk = 256 * 1024;
+} // namespace
+
+bool CW32Database::CopyIntoServer(const QString& table, const QList<CW32DatabaseField>& fields,
+                                  const std::vector<CW32DatabaseRecord>& rows) {
+    PGconn* conn = IsServer() && m_bConnected ? Conn(Db()) : nullptr;
+    if (!conn) return false;
+    QStringList quoted;
+    QList<bool> numeric; // an empty number is written as 0, as a save writes it
+    for (const CW32DatabaseField& field : fields) {
+        quoted << QuoteName(field.m_strName);
+        numeric << (FormatValue(field, QString()) == QLatin1String("0"));
+    }
+    const QByteArray sql =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(QuoteName(table), quoted.join(", ")).toUtf8();
+    if (PQresultStatus(Exec(conn, sql.constData()).get()) != PGRES_COPY_IN) {
+        m_strLastError = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return false;
+    }
+    // Values go whole; the chunks only bound what is buffered before it is sent.
+    QByteArray chunk;
+    chunk.reserve(kCopyChunk + 1024);
+    bool sent = true;
+    for (size_t r = 0; r < rows.size() && sent; ++r) {
+        for (int f = 0; f < int(fields.size()); ++f) {
+            if (f) chunk += '\t';
+            const std::string_view value = rows[r].GetUtf8(f);
+            AppendCopyField(chunk, value.empty() && numeric[f] ? std::string_view("0") : value);
+        }
+        chunk += '\n';
+        if (chunk.size() >= kCopyChunk || r + 1 == rows.size()) {
+            sent = PQputCopyData(conn, chunk.constData(), int(chunk.size())) == 1;
+            chunk.clear();
+        }
+    }
+    const bool ended = PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent") == 1;
+    bool ok = sent && ended;
+    while (PGresult* result = PQgetResult(conn)) {
+        ok = ok && PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+    }
+    if (!ok) {
+        m_strLastError = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        TraceError(QString::fromUtf8(sql), m_strLastError);
+    }
+    return ok;
 }

@@ -105,3 +105,62 @@ TEST_F(CtlDatabaseTest, WindowProgramSwitchesInAnyCaseNameTheCommands) {
     }
     EXPECT_EQ(Run({"/frobnicate"}), 64);
 }
+
+TEST_F(CtlDatabaseTest, DbMergeRefusesASourceThatIsNotADatabaseOfThisProgram) {
+    struct Case {
+        const char* name;
+        bool ours;       // a copy of the template, else made from nothing
+        QStringList sql; // then changed so
+        const char* why;
+    };
+    const Case cases[] = {
+        {"empty.mdb", false, {}, "It is empty."},
+        {"foreign.mdb",
+         false,
+         {"CREATE TABLE Sites (UID INTEGER PRIMARY KEY, Name TEXT)"},
+         "It has no table Settings."},
+        {"newer.mdb",
+         true,
+         {"UPDATE Settings SET DBVersion = '107000' WHERE UID = 1"},
+         "newer version (107000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source =
+            c.ours ? m_dir.Copy(CTestDir::TemplatePath(), c.name) : m_dir.Path(c.name);
+        if (!c.ours) QFile(source).open(QIODevice::WriteOnly);
+        if (!c.sql.isEmpty()) ExecSql(source, c.sql);
+        EXPECT_EQ(Run({"dbmerge", m_dir.Path("out.mdb"), CTestDir::TemplatePath(), source}), 1);
+        EXPECT_TRUE(m_strErr.startsWith("pq47ctl: DBMERGE failed. " + source +
+                                        " is not a database of this program. "))
+            << qPrintable(m_strErr);
+        EXPECT_TRUE(m_strErr.contains(c.why)) << qPrintable(m_strErr);
+        EXPECT_FALSE(QFileInfo::exists(m_dir.Path("out.mdb")));
+        EXPECT_FALSE(QFileInfo::exists(m_dir.Path("OEM0.mdb")));
+    }
+    // The template is named when it is the file at fault.
+    const QString source = m_dir.Copy(CTestDir::TemplatePath(), "source.mdb");
+    EXPECT_EQ(Run({"dbmerge", m_dir.Path("out.mdb"), m_dir.Path("none.mdb"), source}), 1);
+    EXPECT_TRUE(m_strErr.contains("The template database " + m_dir.Path("none.mdb") +
+                                  " is missing or not a database."))
+        << qPrintable(m_strErr);
+}
+
+TEST_F(CtlDatabaseTest, DbMergeKeepsLongTextsWhole) {
+    const QString source = m_dir.Copy(CTestDir::TemplatePath(), "source.mdb");
+    const QString notes = QString(40000, QChar(0x00e9)) + "end";
+    ExecSql(source, {QStringLiteral("INSERT INTO Results (UID, ResultID, Notes) VALUES (5, "
+                                    "'KA-ROVA/000001-000005', '%1')")
+                         .arg(notes),
+                     QStringLiteral("INSERT INTO Sites (UID, Name, Notes) VALUES (5, 'Long', '%1')")
+                         .arg(notes)});
+    ASSERT_EQ(Run({"dbmerge", m_dir.Path("out.mdb"), CTestDir::TemplatePath(), source}), 0)
+        << qPrintable(m_strErr);
+    for (const char* file : {"out.mdb", "OEM0.mdb"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(QueryColumn(m_dir.Path(file), "SELECT Notes FROM Results WHERE UID = 5"),
+                  QStringList{notes});
+        EXPECT_EQ(QueryColumn(m_dir.Path(file), "SELECT Notes FROM Sites WHERE UID = 5"),
+                  QStringList{notes});
+    }
+}

@@ -71,5 +71,9 @@ TEST(Pq47ctl, InfoCreatesTheDatabaseAndMergeReportsItsOutcome) {
     EXPECT_EQ(run({"dbmerge", dir.Path("out.mdb"), CTestDir::TemplatePath(), db}), 0);
     EXPECT_TRUE(QFile::exists(dir.Path("OEM0.mdb")));
     EXPECT_EQ(run({"dbmerge", dir.Path("out.mdb"), dir.Path("none.mdb"), db}, &out), 1);
-    EXPECT_TRUE(out.contains("DBMERGE failed."));
+    // The failure says which file and what is wrong, under the command's name.
+    EXPECT_TRUE(out.contains("pq47ctl: DBMERGE failed. The template database " +
+                             QFile::encodeName(dir.Path("none.mdb")) +
+                             " is missing or not a database."))
+        << out.constData();
 }

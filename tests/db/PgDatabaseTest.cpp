@@ -146,6 +146,32 @@ TEST(PgDatabase, SavesHostileTextAndHandsOutUidsInBlocks) {
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 210);
 }
 
+TEST(PgDatabase, RowsCopiedInArriveWholeAndReadBackWhole) {
+    const QString target = MakeServerPeople();
+    Connected c(target);
+    const QString hostile = "tab\there\\back\nline\r\\N ü";
+    const QString longText = QString(40000, QChar(0x00e9)) + "end";
+    std::vector<CW32DatabaseRecord> rows;
+    rows.emplace_back(QStringList{"20", hostile.left(50), "", longText});
+    rows.emplace_back(QStringList{"21", "\\N", "7", hostile});
+    const QList<CW32DatabaseField> fields = c.people.m_fields.mid(0, 4);
+    ASSERT_TRUE(c.db.CopyIntoServer("People", fields, rows)) << qPrintable(c.db.LastError());
+    Connected again(target, false);
+    const CW32DatabaseTable& t = again.people;
+    ASSERT_EQ(t.GetRecordCount(), 5);
+    EXPECT_EQ(t.GetValue(3, "Name"), hostile.left(50));
+    EXPECT_EQ(t.GetValue(3, "Age"), "0"); // an empty number, as a save writes it
+    EXPECT_EQ(t.GetValue(3, "Notes"), longText);
+    EXPECT_EQ(t.GetValue(4, "Name"), "\\N"); // a value, not NULL
+    EXPECT_EQ(t.GetValue(4, "Notes"), hostile);
+    EXPECT_EQ(t.GetValue(3, "Locked"), ""); // a field not copied takes its default
+    // A row the table refuses fails the whole COPY with the server's reason.
+    EXPECT_FALSE(c.db.CopyIntoServer("People", fields.mid(0, 2), rows));
+    EXPECT_TRUE(c.db.LastError().contains("duplicate key")) << qPrintable(c.db.LastError());
+    Connected after(target, false);
+    EXPECT_EQ(after.people.GetRecordCount(), 5);
+}
+
 TEST(PgDatabase, AChangeSavedElsewhereStopsTheSaveAndNamesTheRecords) {
     const QString target = MakeServerPeople();
     Connected here(target), there(target);

@@ -225,7 +225,8 @@ TEST(Q47Database, MergeFailsOnAFieldTheTargetLacks) {
                                              source, data.Path()));
     ASSERT_FALSE(prompt.m_asked.isEmpty());
     EXPECT_EQ(prompt.m_asked[0].text,
-              "CW32Database::MergeTableData(): Field 'Shoe' does not exist.");
+              source + " cannot be merged: its table Users has the field Shoe, which the "
+                       "database merged into lacks.");
     EXPECT_FALSE(QFileInfo::exists(data.Path("OEM0.mdb")));
     EXPECT_FALSE(CQ47Database::DatabaseMerge(data.Path("m2.mdb"), data.Path("nothing.mdb"), source,
                                              data.Path()));

@@ -271,11 +271,9 @@ TEST(W32Database, MergeMatchesByUidKeepsLockedRowsUnlessStrict) {
     EXPECT_EQ(t.GetValue(t.FindRecordByNumber("UID", 40), "Name"), "Dan");
     EXPECT_EQ(o.db.GetNextUID("People"), 41); // counter raised beyond the largest UID
 
-    CW32ScriptedPrompt prompt;
     EXPECT_FALSE(o.db.MergeTableData(t, source, true));
-    ASSERT_EQ(prompt.m_asked.size(), 1);
-    EXPECT_EQ(prompt.m_asked[0].text,
-              "CW32Database::MergeTableData(): Field 'Extra' does not exist.");
+    EXPECT_EQ(o.db.LastError(),
+              "its table People has the field Extra, which the database merged into lacks");
     source.m_fields.removeLast();
     ASSERT_TRUE(o.db.MergeTableData(t, source, true));
     EXPECT_EQ(t.GetValue(t.FindRecordByNumber("UID", 9), "Name"), "Anna"); // strict overwrites
@@ -284,8 +282,7 @@ TEST(W32Database, MergeMatchesByUidKeepsLockedRowsUnlessStrict) {
     noUid.m_fields = {{"Key", "VARCHAR", ""}};
     EXPECT_TRUE(o.db.MergeTableData(t, noUid, false));
     EXPECT_FALSE(o.db.MergeTableData(t, noUid, true));
-    EXPECT_EQ(prompt.m_asked.last().text,
-              "CW32Database::MergeTableData(): Table 'Loose' is new...");
+    EXPECT_EQ(o.db.LastError(), "its table Loose has no field UID");
 }
 
 TEST(W32Database, ReferenceTextsThroughTheUidIndex) {
@@ -329,14 +326,21 @@ TEST(W32Database, BadFilesFailCleanly) {
     EXPECT_TRUE(o.people.m_bChanged);
 }
 
-TEST(W32Database, LongValuesAreCutToTheMaximumLength) {
+TEST(W32Database, LongValuesAreReadWholeUnlessAMaximumIsAskedFor) {
     CTestDir dir;
     const QString path = MakePeople(dir);
-    ExecSql(path,
-            {QStringLiteral("UPDATE People SET Notes='%1' WHERE UID=2").arg(QString(50, 'n'))});
-    CW32Database db(11);
-    ASSERT_TRUE(db.ConnectFile(false, path));
-    CW32DatabaseTable t(QStringLiteral("People"));
-    ASSERT_TRUE(db.ReadTable(t));
-    EXPECT_EQ(t.GetValue(0, "Notes"), QString(10, 'n'));
+    // Two-byte characters: a cut by bytes would split one.
+    const QString whole = QString(40000, QChar(0x00e9)) + QStringLiteral("end");
+    ExecSql(path, {QStringLiteral("UPDATE People SET Notes='%1' WHERE UID=2").arg(whole)});
+    for (const char* form : kConnections) {
+        SCOPED_TRACE(form);
+        for (const int limit : {0, 11}) {
+            CW32Database db(limit);
+            ASSERT_TRUE(db.Connect(false, QString::fromLatin1(form).arg(path)));
+            CW32DatabaseTable t(QStringLiteral("People"));
+            ASSERT_TRUE(db.ReadTable(t));
+            EXPECT_EQ(t.GetValue(0, "Notes"), limit ? whole.left(limit - 1) : whole);
+            EXPECT_EQ(t.GetValue(1, "Notes"), "nine"); // short values as they are
+        }
+    }
 }

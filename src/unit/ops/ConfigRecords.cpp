@@ -28,6 +28,25 @@ quint32 U32(const CW32DatabaseTable& t, int row, const char* field) {
     return quint32(t.GetNumber(row, field));
 }
 
+thread_local QStringList t_cut;
+
+// A text field from a column of the row (or `text` in its place); a value longer than the
+// field is sent cut, and noted so the person hears of it.
+void PutColumn(QByteArray& rec, int offset, const CW32DatabaseTable& t, int row, const char* field,
+               int maxChars, const QString& text) {
+    Q47PutText(rec, offset, text, maxChars);
+    if (text.size() > maxChars)
+        t_cut << QStringLiteral("%1, UID %2: %3 of %4 characters, sent as its first %5")
+                     .arg(t.m_strName, t.GetValue(row, QStringLiteral("UID")), QLatin1String(field))
+                     .arg(text.size())
+                     .arg(maxChars);
+}
+
+void PutColumn(QByteArray& rec, int offset, const CW32DatabaseTable& t, int row, const char* field,
+               int maxChars) {
+    PutColumn(rec, offset, t, row, field, maxChars, t.GetValue(row, QLatin1String(field)));
+}
+
 void PutBand(QByteArray& rec, int index, const CQ47Band& band) {
     const int at = BANDS_AT + index * BAND_SIZE;
     Q47PutFloat(rec, at, band.m_fValue);
@@ -50,7 +69,7 @@ void PutAssay(QByteArray& rec, const CW32DatabaseTable& assays, int row) {
     int present = 0;
     const QList<int> xs = Q47ReadIntList(assays.GetValue(row, "DataX"), 10, &present);
     const QList<double> ys = Q47ReadRealList(assays.GetValue(row, "DataY"), 10);
-    Q47PutText(rec, 78, assays.GetValue(row, "Name"), 20);
+    PutColumn(rec, 78, assays, row, "Name", 20);
     Q47Put8(rec, 100, quint8(qMin(present, 10))); // only ten points fit in the record
     for (int i = 0; i < 10; ++i) {
         Q47Put32(rec, 101 + 13 * i, quint32(xs[i]));
@@ -88,8 +107,8 @@ QByteArray Q47BuildProtocol(const CW32DatabaseTable& p, int row, const CW32Datab
     QByteArray rec(REC_PROTOCOL, '\0');
     Q47Put32(rec, 0, U32(p, row, "UID"));
     Q47Put8(rec, 4, quint8(p.GetNumber(row, "Active")));
-    Q47PutText(rec, 12, p.GetValue(row, "Name"), 12);
-    Q47PutText(rec, 25, p.GetValue(row, "Description"), 40);
+    PutColumn(rec, 12, p, row, "Name", 12);
+    PutColumn(rec, 25, p, row, "Description", 40);
     Q47Put8(rec, 76, quint8(p.GetNumber(row, "Method")));
     Q47Put8(rec, 77, quint8(p.GetNumber(row, "Repeat")));
     PutAssay(rec, assays, assayRow);
@@ -109,7 +128,7 @@ QByteArray Q47BuildProtocol(const CW32DatabaseTable& p, int row, const CW32Datab
         Q47ParseBands(p.GetValue(row, "PercentBands")).mid(0, MAX_PERCENT_BANDS);
     PutLimits(rec, p.GetNumber(row, "LimitResult") != 0, results);
     Q47Put8(rec, 315, quint8(p.GetNumber(row, "DPs")));
-    Q47PutText(rec, 316, p.GetValue(row, "Units"), 7);
+    PutColumn(rec, 316, p, row, "Units", 7);
     Q47Put8(rec, 324, p.GetNumber(row, "LockStatus") ? 1 : 0);
     Q47Put8(rec, 325, quint8(results.size()));
     Q47Put8(rec, 326, quint8(percents.size()));
@@ -118,8 +137,14 @@ QByteArray Q47BuildProtocol(const CW32DatabaseTable& p, int row, const CW32Datab
     for (int i = 0; i < percents.size(); ++i)
         PutBand(rec, int(results.size()) + i, percents[i]);
     Q47Put8(rec, 527, p.GetNumber(row, "PercentStyle") ? 1 : 0);
-    Q47PutText(rec, 568, p.GetValue(row, "Barcode"), 16);
+    PutColumn(rec, 568, p, row, "Barcode", 16);
     return rec;
+}
+
+QStringList Q47TakeCutValues() {
+    QStringList cut;
+    cut.swap(t_cut);
+    return cut;
 }
 
 quint32 Q47RestrictionBits(const QString& list) {
@@ -136,8 +161,8 @@ QByteArray Q47BuildUser(const CW32DatabaseTable& u, int row) {
     const QString id = u.GetValue(row, "ID");
     const QString name = u.GetValue(row, "Name");
     Q47Put32(rec, 0, U32(u, row, "UID"));
-    Q47PutText(rec, 4, id, 5);
-    Q47PutText(rec, 10, name.isEmpty() ? id : name, 20);
+    PutColumn(rec, 4, u, row, "ID", 5);
+    PutColumn(rec, 10, u, row, "Name", 20, name.isEmpty() ? id : name);
     Q47Put32(rec, 31, quint32(u.GetNumber(row, "Password")));
     Q47Put32(rec, 39, Q47RestrictionBits(u.GetValue(row, "Restrictions")));
     return rec;
@@ -159,9 +184,9 @@ QByteArray Q47BuildWorkList(const CW32DatabaseTable& w, int row) {
     Q47Put32(rec, 0, quint32(qint32(key)));
     Q47Put32(rec, 8, U32(w, row, "Protocol"));
     Q47Put32(rec, 12, U32(w, row, "User"));
-    Q47PutText(rec, 21, w.GetValue(row, "PatientID"), 20);
-    Q47PutText(rec, 42, w.GetValue(row, "SampleID"), 16);
-    Q47PutText(rec, 90, w.GetValue(row, "Notes"), 20);
+    PutColumn(rec, 21, w, row, "PatientID", 20);
+    PutColumn(rec, 42, w, row, "SampleID", 16);
+    PutColumn(rec, 90, w, row, "Notes", 20);
     Q47Put64(rec, 119, w.GetNumber(row, "UID"));
     return rec;
 }

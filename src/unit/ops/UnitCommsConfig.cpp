@@ -9,6 +9,17 @@ namespace {
 const quint8* Bytes(const QByteArray& record) {
     return reinterpret_cast<const quint8*>(record.constData());
 }
+
+// The Unit keeps texts of fixed sizes: a longer value went over cut, and the person is told.
+bool ReportCutValues() {
+    const QStringList cut = Q47TakeCutValues();
+    if (!cut.isEmpty())
+        W32Message(QStringLiteral("Some values are longer than the Unit keeps; it was sent the "
+                                  "beginning of each:\n\n") +
+                       cut.join('\n'),
+                   W32Icon::Warning);
+    return true;
+}
 } // namespace
 
 bool CUnitComms::ConfigureUnitSettings() {
@@ -63,6 +74,7 @@ bool CUnitComms::ConfigureWifi(int& connectivity) {
 }
 
 bool CUnitComms::UpdateUnitProtocols() {
+    Q47TakeCutValues(); // only what this list cuts
     const CQ47DatabaseTable& protocols = m_db.Table(TBL_PROTOCOLS);
     const CQ47DatabaseTable& assays = m_db.Table(TBL_ASSAYS);
     m_progress.SetLine(1, QStringLiteral("Updating Unit Protocols"));
@@ -86,10 +98,11 @@ bool CUnitComms::UpdateUnitProtocols() {
         m_progress.Step(1);
     }
     m_progress.Fill(1);
-    return true;
+    return ReportCutValues();
 }
 
 bool CUnitComms::UpdateUnitUsers() {
+    Q47TakeCutValues(); // only what this list cuts
     const CQ47DatabaseTable& users = m_db.Table(TBL_USERS);
     m_progress.SetLine(1, QStringLiteral("Updating Users List"));
     m_progress.SetRange(1, users.GetRecordCount() + 1);
@@ -123,10 +136,11 @@ bool CUnitComms::UpdateUnitUsers() {
         m_progress.Step(1);
     }
     m_progress.Fill(1);
-    return true;
+    return ReportCutValues();
 }
 
 bool CUnitComms::UpdateUnitWorkList() {
+    Q47TakeCutValues(); // only what this list cuts
     const CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
     m_progress.SetLine(1, QStringLiteral("Preparing Sample Work List"));
     m_progress.SetRange(1, worklist.GetRecordCount());
@@ -136,5 +150,5 @@ bool CUnitComms::UpdateUnitWorkList() {
         m_progress.Step(1);
     }
     m_progress.Fill(1);
-    return true;
+    return ReportCutValues();
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class CW32DatabaseTable;
@@ -37,6 +38,9 @@ void Q47Put64(QByteArray& rec, int offset, qint64 value);
 void Q47PutFloat(QByteArray& rec, int offset, float value);
 // Clears the maxChars + 1 bytes of the field, then copies at most maxChars characters.
 void Q47PutText(QByteArray& rec, int offset, const QString& text, int maxChars);
+// The values of database rows that the records built on this thread had to cut to their field's
+// size since the last call, one line each naming the table, record and field; then forgets them.
+QStringList Q47TakeCutValues();
 
 // Unit date and time (hour, minute, day, month, year - 2000) as stored text YYMMDDhhmm.
 QString Q47StoredTime(const quint8 time[5]);

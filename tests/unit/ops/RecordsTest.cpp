@@ -311,6 +311,8 @@ TEST(UserRecord, NameFallbackRestrictionsAndKeptBytes) {
 
 TEST(WorkListRecord, OrderKeyAndFields) {
     Table w({"UID", "SampleID", "PatientID", "Priority", "Protocol", "User", "Notes"});
+    w.m_strName = "WorkList";
+    Q47TakeCutValues(); // what earlier records of this thread cut
     w.Add({{"UID", "40"}, {"Priority", "3"}});
     const int row = w.Add({{"UID", "41"},
                            {"SampleID", "SAMPLE-ID-LONGER-THAN-16"},
@@ -325,6 +327,10 @@ TEST(WorkListRecord, OrderKeyAndFields) {
     EXPECT_EQ(Q47Get32(rec, 12), 12u);
     EXPECT_EQ(Q47GetText(rec, 21, 20), "P1");
     EXPECT_EQ(Q47GetText(rec, 42, 16), "SAMPLE-ID-LONGER");
+    // The cut is told, naming the record and the field.
+    EXPECT_EQ(Q47TakeCutValues(),
+              QStringList{"WorkList, UID 41: SampleID of 24 characters, sent as its first 16"});
+    EXPECT_TRUE(Q47TakeCutValues().isEmpty()); // told once
     EXPECT_EQ(Q47GetText(rec, 90, 20), "n");
     EXPECT_EQ(Q47Get32(rec, 119), 41u);
     // A result returning this entry's UID is read back by the same offsets.

@@ -289,6 +289,10 @@ TEST_F(SyncTest, ConfigurationArrivesByteForByte) {
         work.SetValue(w, "SampleID", QString("SMP-%1").arg(i));
         work.SetValue(w, "Priority", QString::number(3 - i));
     }
+    // A note longer than the Unit keeps: it goes over cut, and the person is told.
+    work.SetValue(0, "Notes", QString(25, 'n'));
+    const QString cut = QString("WorkList, UID %1: Notes of 25 characters, sent as its first 20")
+                            .arg(work.GetValue(0, "UID"));
     CQ47DatabaseTable& users = m_db->Table(TBL_USERS);
     const int user = m_db->AddRecord(users);
     users.SetValue(user, "ID", "AB1");
@@ -357,4 +361,9 @@ TEST_F(SyncTest, ConfigurationArrivesByteForByte) {
         activeUsers += u.GetNumber(i, "Active") && u.GetNumber(i, "Site") <= 1 ? 1 : 0;
     EXPECT_GE(activeUsers, 1);
     EXPECT_EQ(sentUsers, activeUsers);
+    QStringList told;
+    for (const W32PromptRequest& asked : m_prompt.m_asked)
+        if (asked.icon == W32Icon::Warning) told << asked.text;
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].endsWith("\n\n" + cut)) << qPrintable(told[0]);
 }
