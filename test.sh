@@ -2,6 +2,7 @@
 # Builds with warnings as errors, checks the sources' format and runs every test.
 #   ./test.sh              the normal build, in build-test/
 #   ./test.sh --sanitize   the tests under address and undefined-behaviour sanitizers, in build-asan/
+#                          (the window tests too, offscreen: a use after free fails the run)
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh

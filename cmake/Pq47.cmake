@@ -17,7 +17,12 @@ function(pq47_test name)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   add_test(NAME ${name} COMMAND ${name})
+  # The sanitizers make the window tests several times slower; they still run whole.
+  set(timeout 300)
+  if(PQ47_SANITIZE)
+    set(timeout 1500)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PQ47_TEST_BIN=${CMAKE_BINARY_DIR};PQ47_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 300)
+    TIMEOUT ${timeout})
 endfunction()

@@ -67,6 +67,12 @@ bool CAppAccess::AnyAppUser() const {
     return false;
 }
 
+bool CAppAccess::LogsInHere(const QString& id) const {
+    if (id.compare(kAdmin, Qt::CaseInsensitive) == 0) return true;
+    const int row = FindUser(id);
+    return row >= 0 && m_pDb->Table(TBL_USERS).GetFlag(row, QStringLiteral("AppUser"));
+}
+
 void CAppAccess::EnsureAdminMayLogIn() {
     const int admin = FindUser(kAdmin);
     if (admin >= 0) m_pDb->Table(TBL_USERS).SetValue(admin, QStringLiteral("AppUser"), "1");
@@ -173,6 +179,7 @@ bool CAppAccess::CheckPageAction(int action, Q47Table page) {
 bool CAppAccess::SetAdministratorPassword() {
     if (!m_pDb) return false;
     CPasswordDlg dlg(CPasswordDlg::NewPasswordForm, kAdmin, m_pWindow);
+    dlg.RequirePassword(true);
     if (dlg.exec() != QDialog::Accepted) return false;
     CQ47DatabaseTable& users = m_pDb->Table(TBL_USERS);
     int row = FindUser(kAdmin);

@@ -81,6 +81,9 @@ public:
     bool CheckProtectedAction(int bits);
     bool CheckPageAction(int action, Q47Table page);
     bool SetAdministratorPassword();
+    // Whether the user logs in to this application (ADMIN always, others by their "AppUser"
+    // flag): such a user must have a password.
+    bool LogsInHere(const QString& id) const;
     // The application name, and after a login who is logged in.
     QString WindowTitle() const;
     // Who is logged in: "Name [ID]", or the ID of a user without a name; empty for nobody.

@@ -88,6 +88,8 @@ W32Answer CMessageBoxPrompt::Ask(const W32PromptRequest& request) {
     else if (answers.contains(W32Answer::No))
         box.setEscapeButton(ToButton(W32Answer::No));
     box.setObjectName(QStringLiteral("promptBox"));
+    // An address or a reason in a message can be copied out of it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (W32Answer answer : answers)

@@ -77,6 +77,12 @@ void CPasswordDlg::accept() {
         m_id->setFocus();
         return;
     }
+    if (m_form == NewPasswordForm && m_bRequired && m_password->text().isEmpty()) {
+        W32Message(tr("A user who may log in to this application needs a password.\n\n"
+                      "Please enter one."));
+        m_password->setFocus();
+        return;
+    }
     if (m_form == NewPasswordForm && m_confirm->text() != m_password->text()) {
         W32Message(QStringLiteral("Passwords do not match."));
         m_confirm->clear();

@@ -28,6 +28,8 @@ public:
 
     QString UserId() const;
     int Code() const { return m_nCode; }
+    // The new password of a user who logs in to this application may not be empty.
+    void RequirePassword(bool required) { m_bRequired = required; }
 
     void accept() override;
 
@@ -38,4 +40,5 @@ private:
     QLabel* m_confirmLabel;
     QLineEdit* m_confirm;
     int m_nCode = 0;
+    bool m_bRequired = false;
 };

@@ -7,6 +7,10 @@
 #include "ui/list/W32InplaceEdit.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QTimer>
+#include <utility>
 
 namespace {
 constexpr int kRealPrecision = 7;
@@ -142,6 +146,42 @@ bool CPageView::EditStoredFilter(int record) {
     if (!page || !CFilterDlg::EditStoredFilter(*page, record)) return false;
     const int uid = m_core.Table().GetNumber(record, QStringLiteral("UID"));
     if (page->Core().Filter().m_nUID == uid && uid != 0) page->ApplyFilter(record);
+    return true;
+}
+
+void CPageView::ReadyForTyping(int record) {
+    const int line = m_core.LineOfRecord(record);
+    for (int c = 0; line >= 0 && c < m_pList->GetColumnCount(); ++c) {
+        if (!m_core.IsCellEditable(record, m_pList->FieldOfColumn(c))) continue;
+        const QModelIndex cell = m_pList->model()->index(line, c);
+        m_pList->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+        m_pList->scrollTo(cell);
+        m_nTypingRecord = record;
+        break;
+    }
+    m_pList->setFocus(Qt::OtherFocusReason);
+}
+
+// A printable key on the cell made ready: the cell's editor opens and gets the key, which
+// replaces the old text (the editor starts with it selected).
+bool CPageView::TypeIntoReadyCell(const QKeyEvent* event) {
+    const QString text = event->text();
+    const auto commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (m_nTypingRecord < 0 || text.size() != 1 || !text[0].isPrint() ||
+        (event->modifiers() & commands))
+        return false;
+    const int record = std::exchange(m_nTypingRecord, -1);
+    const QModelIndex cell = m_pList->currentIndex();
+    if (!cell.isValid() || m_pList->RecordOfLine(cell.row()) != record) return false;
+    if (!m_host.CheckPageAction(PA_MODIFY, Identity())) return true;
+    QTimer::singleShot(0, m_pList, [key = event->key(), text, shift = event->modifiers()] {
+        if (QWidget* editor = QApplication::focusWidget()) {
+            QKeyEvent press(QEvent::KeyPress, key, shift, text);
+            QApplication::sendEvent(editor, &press);
+        }
+    });
+    m_pList->SelectLines(cell.row());
+    EditCellsFrom(cell.row(), cell.column());
     return true;
 }
 

@@ -153,6 +153,7 @@ void CPageView::SelectRecord(int record) {
 }
 
 bool CPageView::OnKey(QKeyEvent* event) {
+    if (TypeIntoReadyCell(event)) return true;
     if (event->matches(QKeySequence::Copy)) {
         OnListCommand(CMD_COPY_WITH_HEADER, -1, -1);
         return true;

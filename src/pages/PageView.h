@@ -57,6 +57,9 @@ public:
     int EditCell(int line, int column, bool repeat);
     void EditCellsFrom(int line, int column);
     int AddLine(int copyOfRecord);
+    // The list focused on the record's first editable cell, its line shown: the first key
+    // typed opens that cell's editor with the key in it.
+    void ReadyForTyping(int record);
     void OnListCommand(int command, int line, int column);
     bool AskSaveChanges(bool withCancel);
 
@@ -81,6 +84,7 @@ private:
     void ShowLines();
     void SelectRecord(int record);
     bool OnKey(QKeyEvent* event);
+    bool TypeIntoReadyCell(const QKeyEvent* event);
     int EditByType(CW32InplaceEdit& editor, int record, int field);
     bool EditWithDialog(uint16_t code, int record, int field);
     bool EditStoredFilter(int record);
@@ -93,5 +97,6 @@ private:
     PageHost& m_host;
     QLabel* m_pHeading;
     CQ47ListCtrl* m_pList;
-    QString m_strEditValue; // shared by the lines of one multi-line edit
+    QString m_strEditValue;   // shared by the lines of one multi-line edit
+    int m_nTypingRecord = -1; // the record made ready for typing
 };

@@ -119,6 +119,35 @@ TEST(PasswordDlgTest, NewPasswordFormChecksTheConfirmation) {
     SaveShot(&dlg, "password-new");
 }
 
+// A user who logs in here needs a password; one who only logs in on a Unit may have none.
+TEST(PasswordDlgTest, EmptyNewPasswordOnlyWhereNoneIsRequired) {
+    const QString kNeeded =
+        "A user who may log in to this application needs a password.\n\nPlease enter one.";
+    for (const bool required : {true, false}) {
+        SCOPED_TRACE(required);
+        CW32ScriptedPrompt prompt;
+        CPasswordDlg dlg(CPasswordDlg::NewPasswordForm, "BOB");
+        dlg.RequirePassword(required);
+        dlg.show();
+        QTest::mouseClick(Child<QPushButton>(&dlg, "okButton"), Qt::LeftButton);
+        if (!required) {
+            EXPECT_TRUE(prompt.m_asked.isEmpty());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(dlg.Code(), PasswordCode(""));
+            continue;
+        }
+        ASSERT_EQ(prompt.m_asked.size(), 1);
+        EXPECT_EQ(prompt.m_asked[0].text, kNeeded);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.focusWidget(), Child<QLineEdit>(&dlg, "password"));
+        QTest::keyClicks(Child<QLineEdit>(&dlg, "password"), "b1");
+        QTest::keyClicks(Child<QLineEdit>(&dlg, "confirm"), "b1");
+        QTest::mouseClick(Child<QPushButton>(&dlg, "okButton"), Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.Code(), PasswordCode("B1"));
+    }
+}
+
 TEST(PasswordDlgTest, EmptyUserIdIsRefused) {
     CW32ScriptedPrompt prompt;
     CPasswordDlg dlg(CPasswordDlg::LoginForm, {});
@@ -200,13 +229,17 @@ TEST_F(AccessTest, MissingAdministratorIsCreatedWithItsPassword) {
     script.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), "Enter New Password");
         EXPECT_EQ(Child<QLineEdit>(w, "userId")->text(), "ADMIN");
+        // No empty password for the administrator: said, and the dialog stays.
+        QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton);
+        EXPECT_TRUE(w->isVisible());
         QTest::keyClicks(Child<QLineEdit>(w, "password"), "k9");
         QTest::keyClicks(Child<QLineEdit>(w, "confirm"), "k9");
         QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton);
     });
     EXPECT_TRUE(CAppAccess::Get().Login(LOGIN_ADMIN));
-    ASSERT_EQ(Asked().size(), 1);
+    ASSERT_EQ(Asked().size(), 2);
     EXPECT_TRUE(Asked()[0].startsWith("NOTE: There is currently no 'ADMIN' Administrator"));
+    EXPECT_TRUE(Asked()[1].startsWith("A user who may log in to this application needs a"));
     EXPECT_EQ(CAppAccess::Get().Level(), LEVEL_NOBODY); // creating it logs nobody in
     EXPECT_EQ(m_host.m_nRefreshed, 1);
     Reopen(); // saved in the file
@@ -217,6 +250,18 @@ TEST_F(AccessTest, MissingAdministratorIsCreatedWithItsPassword) {
     EXPECT_EQ(users.GetNumber(admin, "Password"), PasswordCode("K9"));
     EXPECT_TRUE(users.GetFlag(admin, "AppUser"));
     EXPECT_GT(users.GetNumber(admin, "UID"), 0);
+}
+
+TEST_F(AccessTest, UsersWhoLogInHereAreTheAdministratorAndTheAppUsers) {
+    AddUser("BOB", "Bob", "", true);
+    AddUser("UNIT1", "Carol", "", false);
+    const struct {
+        const char* id;
+        bool logsIn;
+    } cases[] = {
+        {"ADMIN", true}, {"admin", true}, {"BOB", true}, {"UNIT1", false}, {"NOBODY", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CAppAccess::Get().LogsInHere(c.id), c.logsIn) << c.id;
 }
 
 struct QuestionCase {

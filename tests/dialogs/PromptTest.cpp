@@ -4,8 +4,11 @@
 #include "dialogs/MessageBoxPrompt.h"
 #include "platform/AppValues.h"
 
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -69,6 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{W32Buttons::YesNo, W32Answer::No, 0, W32Answer::Yes, W32Answer::Yes, 2},
         Case{W32Buttons::RetryCancel, W32Answer::Cancel, 0, W32Answer::Retry, W32Answer::Retry, 2},
         Case{W32Buttons::Ok, W32Answer::Ok, Qt::Key_Escape, {}, W32Answer::Ok, 1}));
+
+TEST(PromptMessage, TextIsSelectedAndCopiedWithTheKeyboard) {
+    CMessageBoxPrompt prompt;
+    QGuiApplication::clipboard()->setText("before");
+    QString copied;
+    WhenModal([&](QWidget* w) {
+        auto* label = w->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        QTest::mouseClick(label, Qt::LeftButton);
+        QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    W32Message("Support: help@example.com", W32Icon::Information);
+    EXPECT_EQ(copied, "Support: help@example.com");
+}
 
 TEST(PromptInstall, RestoresTheTerminalPromptWhenGone) {
     CW32Prompt* before = &CW32Prompt::Current();

@@ -81,7 +81,8 @@ void CPQ47APPDlg::OnAdd() {
     CPageView* page = CurrentView();
     if (m_bBusy || !page || !page->Core().CanAddLines()) return;
     if (!CheckPageAction(PA_ADD, page->Identity())) return;
-    page->AddLine(-1);
+    const int record = page->AddLine(-1);
+    if (record >= 0) page->ReadyForTyping(record); // what is typed next goes into the new line
     UpdateCommands();
 }
 

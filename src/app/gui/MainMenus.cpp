@@ -1,4 +1,7 @@
-// The toolbar's menus: Filter and Export for the current page, Admin and Help.
+// The toolbar's menus: Filter and Export for the current page, Admin and Help. Each is made once
+// and filled anew as it opens; an item's work may wait in a nested event loop (a progress
+// report, a dialog) while its action and slot are still on the stack, so no item is destroyed
+// while one runs.
 #include "app/gui/MainWindow.h"
 
 #include "dialogs/AboutDlg.h"
@@ -15,10 +18,12 @@
 #include "unit/ops/UnitComms.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QToolBar>
 #include <QUrl>
 
 namespace {
@@ -33,36 +38,53 @@ QAction* AddItem(QMenu* menu, const QString& text, const char* name, bool enable
 }
 } // namespace
 
-QMenu* CPQ47APPDlg::BuildFilterMenu() {
-    auto* menu = new QMenu(this);
+void CPQ47APPDlg::ShowMenu(int id, MenuFiller fill) {
+    if (m_nMenuItemsRunning > 0) return; // its items stay as they are until it ends
+    QMenu*& menu = m_menus[id];
+    if (!menu) menu = new QMenu(this);
+    menu->clear();
+    (this->*fill)(menu);
+    QWidget* button = m_pToolbar->widgetForAction(Command(id));
+    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+    menu->popup(at);
+}
+
+QAction* CPQ47APPDlg::AddMenuItem(QMenu* menu, const QString& text, const char* name, bool enabled,
+                                  std::function<void()> run) {
+    QAction* action = AddItem(menu, text, name, enabled);
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+        ++m_nMenuItemsRunning;
+        run();
+        --m_nMenuItemsRunning;
+    });
+    return action;
+}
+
+void CPQ47APPDlg::FillFilterMenu(QMenu* menu) {
     menu->setObjectName(QStringLiteral("filterMenu"));
     CPageView* page = CurrentView();
-    if (!page) return menu;
+    if (!page) return;
     PageCore& core = page->Core();
     const bool saved = core.Filter().m_nUID != 0;
-    connect(AddItem(menu, QStringLiteral("Create New '%1' Filter...").arg(core.Caption()),
-                    "createFilterItem"),
-            &QAction::triggered, this, [this, page] {
-                if (CAppAccess::Get().CheckProtectedAction(FEATURE_FILTERS)) return;
-                const int record = CFilterDlg::CreateNewFilter(*page);
-                if (record >= 0) page->ApplyFilter(record);
-            });
-    connect(AddItem(menu, QStringLiteral("Modify Filter..."), "modifyFilterItem", saved),
-            &QAction::triggered, this, [page] {
-                if (CAppAccess::Get().CheckProtectedAction(FEATURE_FILTERS)) return;
-                page->EditColumnFiltering(-1);
-            });
+    AddMenuItem(menu, QStringLiteral("Create New '%1' Filter...").arg(core.Caption()),
+                "createFilterItem", true, [page] {
+                    if (CAppAccess::Get().CheckProtectedAction(FEATURE_FILTERS)) return;
+                    const int record = CFilterDlg::CreateNewFilter(*page);
+                    if (record >= 0) page->ApplyFilter(record);
+                });
+    AddMenuItem(menu, QStringLiteral("Modify Filter..."), "modifyFilterItem", saved, [page] {
+        if (CAppAccess::Get().CheckProtectedAction(FEATURE_FILTERS)) return;
+        page->EditColumnFiltering(-1);
+    });
     menu->addSeparator();
-    connect(AddItem(menu, QStringLiteral("Restore Default View"), "restoreDefaultItem",
-                    core.CanRestoreDefaultView()),
-            &QAction::triggered, page, &CPageView::RestoreDefaultView);
+    AddMenuItem(menu, QStringLiteral("Restore Default View"), "restoreDefaultItem",
+                core.CanRestoreDefaultView(), [page] { page->RestoreDefaultView(); });
     menu->addSeparator();
-    QAction* view = AddItem(menu, QStringLiteral("Default View"), "defaultViewItem");
+    QAction* view = AddMenuItem(menu, QStringLiteral("Default View"), "defaultViewItem", true,
+                                [page] { page->RestoreDefaultView(); });
     view->setCheckable(true);
     view->setChecked(!core.CanRestoreDefaultView());
-    connect(view, &QAction::triggered, page, &CPageView::RestoreDefaultView);
     AddSavedFilterItems(menu, *page);
-    return menu;
 }
 
 // The page's saved filters by name, the one applied checked; the command ids end at the 255th.
@@ -76,37 +98,33 @@ void CPQ47APPDlg::AddSavedFilterItems(QMenu* menu, CPageView& page) {
             break;
         }
         const int record = positions[i];
-        QAction* item = menu->addAction(QStringLiteral("\u00bb ") +
-                                        filters.GetValue(record, QStringLiteral("Name")));
-        item->setObjectName(QStringLiteral("savedFilterItem"));
+        QAction* item = AddMenuItem(
+            menu, QStringLiteral("\u00bb ") + filters.GetValue(record, QStringLiteral("Name")),
+            "savedFilterItem", true, [&page, record] { page.ApplyFilter(record); });
         item->setData(kFirstSavedFilter + i);
         item->setCheckable(true);
         const int uid = filters.GetNumber(record, QStringLiteral("UID"));
         item->setChecked(uid != 0 && uid == page.Core().Filter().m_nUID);
-        connect(item, &QAction::triggered, this, [&page, record] { page.ApplyFilter(record); });
     }
 }
 
-QMenu* CPQ47APPDlg::BuildExportMenu() {
-    auto* menu = new QMenu(this);
+void CPQ47APPDlg::FillExportMenu(QMenu* menu) {
     menu->setObjectName(QStringLiteral("exportMenu"));
     CPageView* page = CurrentView();
-    if (!page) return menu;
+    if (!page) return;
     const bool selected = page->List().HasSelection();
     auto add = [&](const char* text, const char* name, bool enabled,
                    const std::function<void()>& run) {
-        connect(AddItem(menu, QLatin1String(text), name, enabled), &QAction::triggered, this,
-                [this, run] {
-                    if (CAppAccess::Get().CheckProtectedAction(FEATURE_EXPORT)) return;
-                    run();
-                    UpdateCommands();
-                });
+        AddMenuItem(menu, QLatin1String(text), name, enabled, [this, run] {
+            if (CAppAccess::Get().CheckProtectedAction(FEATURE_EXPORT)) return;
+            run();
+            UpdateCommands();
+        });
     };
     add("Export All Data", "exportAllItem", true, [page] { page->ExportData(false); });
     add("Export Selected Data", "exportSelectedItem", selected, [page] { page->ExportData(true); });
     add("Export Selected Kinetic Data", "exportKineticItem",
         selected && HasKineticData(page->Core()), [page] { page->ExportKineticData(); });
-    return menu;
 }
 
 void CPQ47APPDlg::ShowAdminDialog(QDialog& dialog) {
@@ -114,18 +132,17 @@ void CPQ47APPDlg::ShowAdminDialog(QDialog& dialog) {
     UpdateCommands();
 }
 
-QMenu* CPQ47APPDlg::BuildAdminMenu() {
-    auto* menu = new QMenu(this);
+void CPQ47APPDlg::FillAdminMenu(QMenu* menu) {
     menu->setObjectName(QStringLiteral("adminMenu"));
     CAppAccess& access = CAppAccess::Get();
-    QAction* login = AddItem(menu, QStringLiteral("Administrator Login"), "adminLoginItem",
-                             !access.IsAdministrator());
+    QAction* login =
+        AddMenuItem(menu, QStringLiteral("Administrator Login"), "adminLoginItem",
+                    !access.IsAdministrator(), [] { CAppAccess::Get().Login(LOGIN_ADMIN); });
     login->setCheckable(true);
     login->setChecked(access.IsAdministrator());
-    connect(login, &QAction::triggered, this, [] { CAppAccess::Get().Login(LOGIN_ADMIN); });
     menu->addSeparator();
     auto add = [&](const char* text, const char* name, const std::function<void()>& show) {
-        connect(AddItem(menu, QLatin1String(text), name), &QAction::triggered, this, [show] {
+        AddMenuItem(menu, QLatin1String(text), name, true, [show] {
             if (!CAppAccess::Get().CheckProtectedAction(FEATURE_ADMIN)) show();
         });
     };
@@ -143,7 +160,6 @@ QMenu* CPQ47APPDlg::BuildAdminMenu() {
         for (CPageView* page : std::as_const(m_created))
             page->Redraw(); // dates and times are shown in the formats chosen
     });
-    return menu;
 }
 
 namespace {
@@ -158,65 +174,64 @@ QString UnreachableSerialDevice() {
     return {};
 }
 
-// The support address of the settings: an e-mail address or a web page, nothing else (a
-// stored value must not open local files or programs).
+// The support address of the settings as a link: an e-mail address (its scheme written or not)
+// or a web page, nothing else (a stored value must not open local files or programs).
 QUrl SupportUrl(const QString& value) {
-    if (value.contains(QLatin1Char('@')) && !value.contains(QLatin1String("://")))
-        return QUrl(QStringLiteral("mailto:") + value.trimmed());
-    const QUrl url = QUrl::fromUserInput(value.trimmed());
+    static const QLatin1String mailto("mailto:");
+    QString text = value.trimmed();
+    if (text.startsWith(mailto, Qt::CaseInsensitive)) text = text.mid(mailto.size()).trimmed();
+    if (text.contains(QLatin1Char('@')) && !text.contains(QLatin1String("://")))
+        return QUrl(mailto + text);
+    const QUrl url = QUrl::fromUserInput(text);
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? url : QUrl();
 }
+
+// What the person reads and copies when no program takes the link: the bare address.
+QString SupportAddress(const QString& value, const QUrl& url) {
+    if (url.scheme() == QLatin1String("mailto")) return url.path();
+    return url.isEmpty() ? value.trimmed() : url.toString();
+}
 } // namespace
 
-QMenu* CPQ47APPDlg::BuildHelpMenu() {
-    auto* menu = new QMenu(this);
+void CPQ47APPDlg::FillHelpMenu(QMenu* menu) {
     menu->setObjectName(QStringLiteral("helpMenu"));
     const CAppValues& app = CAppValues::Get();
     const QString manual = app.m_strInstallDir + QStringLiteral("Instructions For Use.pdf");
-    connect(AddItem(menu, QStringLiteral("Instructions for Use"), "instructionsItem",
-                    QFileInfo(manual).isFile()),
-            &QAction::triggered, this, [manual] {
-                QDesktopServices::openUrl(
-                    QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()));
-            });
-    connect(AddItem(menu, QStringLiteral("Capture Unit Screenshot"), "screenshotItem"),
-            &QAction::triggered, this, [this] {
-                RunComms([](CUnitComms& comms) {
-                    comms.CaptureUnitScreenshot(
-                        CopyScreenshotToClipboard,
-                        QStringLiteral("Copied to clipboard Paste buffer."));
+    AddMenuItem(menu, QStringLiteral("Instructions for Use"), "instructionsItem",
+                QFileInfo(manual).isFile(), [manual] {
+                    QDesktopServices::openUrl(
+                        QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()));
                 });
-            });
+    AddMenuItem(menu, QStringLiteral("Capture Unit Screenshot"), "screenshotItem", true, [this] {
+        RunComms([](CUnitComms& comms) {
+            comms.CaptureUnitScreenshot(CopyScreenshotToClipboard,
+                                        QStringLiteral("Copied to clipboard Paste buffer."));
+        });
+    });
     // Linux needs no driver; a device the user may not open needs the dialout group instead.
     const QString blocked = UnreachableSerialDevice();
-    connect(AddItem(menu, QStringLiteral("USB Access..."), "usbAccessItem", !blocked.isEmpty()),
-            &QAction::triggered, this, [blocked] {
-                W32Message(
-                    QStringLiteral("The %1 Unit at %2 cannot be opened by your user.\n\nAdd "
+    AddMenuItem(menu, QStringLiteral("USB Access..."), "usbAccessItem", !blocked.isEmpty(),
+                [blocked] {
+                    W32Message(QStringLiteral(
+                                   "The %1 Unit at %2 cannot be opened by your user.\n\nAdd "
                                    "yourself to the 'dialout' group (sudo adduser $USER dialout), "
                                    "then log out and in again.")
-                        .arg(CAppValues::Get().m_strUnitName, blocked),
-                    W32Icon::Information);
-            });
+                                   .arg(CAppValues::Get().m_strUnitName, blocked),
+                               W32Icon::Information);
+                });
     AddItem(menu, QStringLiteral("Check online for App Updates"), "appUpdatesItem", false);
     AddItem(menu, QStringLiteral("Recover Unit Software Update"), "recoverUpdateItem", false);
     menu->addSeparator();
-    connect(AddItem(menu, QStringLiteral("Support..."), "supportItem"), &QAction::triggered, this,
-            [this] {
-                const QString value =
-                    m_db.Table(TBL_SETTINGS).GetValue(0, QStringLiteral("Support"));
-                const QUrl url = SupportUrl(value);
-                if (url.isValid() && !url.isEmpty())
-                    QDesktopServices::openUrl(url);
-                else if (!value.trimmed().isEmpty())
-                    W32Message(QStringLiteral("Support: %1").arg(value.trimmed()),
-                               W32Icon::Information);
-            });
-    connect(AddItem(menu, QStringLiteral("About %1").arg(app.m_strAppName), "aboutItem"),
-            &QAction::triggered, this, [this] {
-                CAboutDlg about(false, &m_db, this);
-                about.exec();
-            });
-    return menu;
+    AddMenuItem(menu, QStringLiteral("Support..."), "supportItem", true, [this] {
+        const QString value = m_db.Table(TBL_SETTINGS).GetValue(0, QStringLiteral("Support"));
+        const QUrl url = SupportUrl(value);
+        if (url.isValid() && !url.isEmpty() && QDesktopServices::openUrl(url)) return;
+        if (!value.trimmed().isEmpty())
+            W32Message(tr("Support: %1").arg(SupportAddress(value, url)), W32Icon::Information);
+    });
+    AddMenuItem(menu, QStringLiteral("About %1").arg(app.m_strAppName), "aboutItem", true, [this] {
+        CAboutDlg about(false, &m_db, this);
+        about.exec();
+    });
 }

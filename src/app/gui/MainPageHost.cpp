@@ -35,6 +35,7 @@ bool CPQ47APPDlg::CheckProtectedAction(const QString& feature) {
 
 bool CPQ47APPDlg::EditPassword(const QString& userId, QString& stored) {
     CPasswordDlg dialog(CPasswordDlg::NewPasswordForm, userId, this);
+    dialog.RequirePassword(CAppAccess::Get().LogsInHere(userId));
     if (dialog.exec() != QDialog::Accepted) return false;
     stored = QString::number(dialog.Code());
     return true;

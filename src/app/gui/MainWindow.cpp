@@ -113,13 +113,13 @@ void CPQ47APPDlg::BuildToolbar() {
     connect(Command(ID_DELETE), &QAction::triggered, this, &CPQ47APPDlg::OnDelete);
     connect(Command(ID_BARCODE), &QAction::triggered, this, &CPQ47APPDlg::OnBarcode);
     connect(Command(ID_FILTER), &QAction::triggered, this,
-            [this] { ShowMenu(ID_FILTER, BuildFilterMenu()); });
+            [this] { ShowMenu(ID_FILTER, &CPQ47APPDlg::FillFilterMenu); });
     connect(Command(ID_EXPORT), &QAction::triggered, this,
-            [this] { ShowMenu(ID_EXPORT, BuildExportMenu()); });
+            [this] { ShowMenu(ID_EXPORT, &CPQ47APPDlg::FillExportMenu); });
     connect(Command(ID_ADMIN), &QAction::triggered, this,
-            [this] { ShowMenu(ID_ADMIN, BuildAdminMenu()); });
+            [this] { ShowMenu(ID_ADMIN, &CPQ47APPDlg::FillAdminMenu); });
     connect(Command(ID_HELP), &QAction::triggered, this,
-            [this] { ShowMenu(ID_HELP, BuildHelpMenu()); });
+            [this] { ShowMenu(ID_HELP, &CPQ47APPDlg::FillHelpMenu); });
     connect(Command(ID_CLOSE), &QAction::triggered, this, [this] {
         if (!m_bBusy && AskSaveOnClose()) done(QDialog::Accepted);
     });
@@ -175,13 +175,6 @@ bool CPQ47APPDlg::AnyTableChanged() const {
     for (int i = 0; i < TBL_COUNT; ++i)
         if (m_db.Table(static_cast<Q47Table>(i)).m_bChanged) return true;
     return false;
-}
-
-void CPQ47APPDlg::ShowMenu(int id, QMenu* menu) {
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QWidget* button = m_pToolbar->widgetForAction(Command(id));
-    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
-    menu->popup(at);
 }
 
 bool CPQ47APPDlg::Start() {

@@ -116,12 +116,17 @@ private:
     QAction* AddKey(const QKeySequence& key, const char* name, QWidget* scope);
     void ShowStatus();
     QAction* AddCommand(int id, const QString& label, const QString& theme, QRgb colour);
-    void ShowMenu(int id, QMenu* menu);
-    QMenu* BuildFilterMenu();
-    QMenu* BuildExportMenu();
-    QMenu* BuildAdminMenu();
-    QMenu* BuildHelpMenu();
+    // The toolbar's menus: each made once, filled anew as it opens, never while one of its items
+    // runs (an item's work may wait in a nested event loop with its action on the stack).
+    using MenuFiller = void (CPQ47APPDlg::*)(QMenu*);
+    void ShowMenu(int id, MenuFiller fill);
+    void FillFilterMenu(QMenu* menu);
+    void FillExportMenu(QMenu* menu);
+    void FillAdminMenu(QMenu* menu);
+    void FillHelpMenu(QMenu* menu);
     void AddSavedFilterItems(QMenu* menu, CPageView& page);
+    QAction* AddMenuItem(QMenu* menu, const QString& text, const char* name, bool enabled,
+                         std::function<void()> run);
     void ShowAdminDialog(QDialog& dialog);
     // After the person did something: the enabling once the events of that input are handled.
     void UpdateCommandsLater();
@@ -142,6 +147,8 @@ private:
     QHash<int, CPageView*> m_pages; // by button id
     QList<CPageView*> m_created;    // in creation order
     QHash<int, QAction*> m_commands;
+    QHash<int, QMenu*> m_menus; // the toolbar's menus by command id
+    int m_nMenuItemsRunning = 0;
     int m_nCurrent = 0;
     bool m_bBusy = false;
     bool m_bLastSync = false;

@@ -114,6 +114,17 @@ bool CW32InplaceEdit::Refuses(const QString& typed) const {
     return m_strRefused.contains(c) || (!m_strPermitted.isEmpty() && !m_strPermitted.contains(c));
 }
 
+// A decimal comma, as typed under locales that write one, is the number's point; the text keeps
+// one point at most, and the stored number is read the same everywhere.
+bool CW32InplaceEdit::TypeDecimalPoint() {
+    auto* edit = qobject_cast<QLineEdit*>(m_pControl.data());
+    if (!edit || Refuses(QStringLiteral("."))) return true;
+    QString kept = edit->text();
+    if (edit->hasSelectedText()) kept.remove(edit->selectionStart(), edit->selectedText().size());
+    if (!kept.contains(QLatin1Char('.'))) edit->insert(QStringLiteral("."));
+    return true;
+}
+
 void CW32InplaceEdit::End(int ending) {
     if (m_nEnding != END_OPEN) return; // the first ending counts
     m_nEnding = ending;
@@ -153,6 +164,7 @@ bool CW32InplaceEdit::eventFilter(QObject* watched, QEvent* event) {
             End(END_ESCAPE);
             return true;
         default:
+            if (m_bReal && key->text() == QLatin1String(",")) return TypeDecimalPoint();
             return Refuses(key->text());
         }
     }
@@ -236,6 +248,7 @@ bool CW32InplaceEdit::EditRealText(QString& text, int decimals, double smallest,
     edit->setValidator(new CharValidator(m_strRefused, kRealCharacters, edit));
     edit->selectAll();
     m_strPermitted = kRealCharacters;
+    m_bReal = true;
     Mount(edit);
     const auto check = [&] {
         const QString typed = edit->text().trimmed();
@@ -249,6 +262,7 @@ bool CW32InplaceEdit::EditRealText(QString& text, int decimals, double smallest,
     const bool accepted = RunChecked(edit, check, message);
     if (accepted) text = edit->text().trimmed();
     m_strPermitted.clear();
+    m_bReal = false;
     return accepted;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A small modal editor laid over one cell of a list. It runs its own event loop until Enter,
 // Tab, Escape or a click elsewhere ends it; meanwhile the rest of the application takes no
-// input. Bad numbers give the range message and open the editor again with the text typed.
+// input. Bad numbers give the range message and open the editor again with the text typed; a
+// comma typed into a real number is its decimal point.
 #include <QFrame>
 #include <QPointer>
 #include <QStringList>
@@ -45,6 +46,8 @@ private:
     void End(int ending);
     bool IsOurs(const QObject* object) const;
     bool Refuses(const QString& typed) const;
+    // A comma typed into a real number; true (the key is handled).
+    bool TypeDecimalPoint();
     // Runs the control until the typed text passes `check` or the edit is given up.
     bool RunChecked(QWidget* control, const std::function<Check()>& check,
                     const QString& rangeMessage);
@@ -56,4 +59,5 @@ private:
     QEventLoop* m_pLoop = nullptr;
     int m_nEnding = END_OPEN;
     int m_nRuns = 0;
+    bool m_bReal = false; // a real-number editor is open
 };

@@ -11,8 +11,10 @@
 #include "platform/W32Version.h"
 #include "platform/W32Wait.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -51,6 +53,35 @@ protected:
             .setValue("Settings/AppData", m_dir.Path() + "/");
         CW32Settings::SetVersion(W32ProductVersion());
     }
+
+public:
+    // A toolbar command's button, clicked with the mouse.
+    void Click(int command) {
+        QTest::mouseClick(
+            m_window->findChild<QToolButton*>(
+                m_window->Command(command)->objectName().replace("Command", "Button")),
+            Qt::LeftButton);
+    }
+    // Opens a toolbar menu and returns it.
+    QMenu* OpenMenu(int command, const char* name) {
+        Click(command);
+        for (QMenu* menu : m_window->findChildren<QMenu*>(name))
+            if (menu->isVisible()) return menu;
+        return nullptr;
+    }
+    QAction* Item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(name); }
+    // Chooses a menu item with the mouse.
+    void Choose(QMenu* menu, QAction* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+    void Choose(int command, const char* menu, const char* item) {
+        QMenu* shown = OpenMenu(command, menu);
+        ASSERT_NE(shown, nullptr) << menu;
+        Choose(shown, Item(shown, item));
+    }
+
+protected:
     QToolButton* PageButton(const char* text) {
         return m_window->findChild<QToolButton*>(QString("page%1").arg(text));
     }

@@ -2,12 +2,14 @@
 // definition, the Filter, Export, Admin and Help menus, Refresh, and the protection questions
 // in front of the commands. Offscreen, real mouse events, a scripted person.
 #include "app/gui/GuiFixture.h"
+#include "app/gui/OpenedUrls.h"
 #include "common/UnitSim.h"
 #include "dialogs/GuiHelpers.h"
 #include "dialogs/PasswordCode.h"
 #include "pages/core/PageCore.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Wait.h"
+#include "ui/UiDriver.h"
 #include "ui/list/Q47ListCtrl.h"
 
 #include <QAction>
@@ -25,22 +27,6 @@
 
 namespace {
 constexpr int kResults = 1014, kSites = 1020, kFilters = 1017;
-
-// Catches what the window would open with the desktop's programs.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() {
-        for (const char* scheme : {"file", "mailto", "http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Open");
-    }
-    ~OpenedUrls() override {
-        for (const char* scheme : {"file", "mailto", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    Q_INVOKABLE void Open(const QUrl& url) { m_urls << url; }
-    QList<QUrl> m_urls;
-};
 
 class MainPagesTest : public GuiTest {
 public:
@@ -66,30 +52,6 @@ public:
         });
     }
     CPageView& Current() { return *m_window->CurrentView(); }
-    void Click(int command) {
-        QTest::mouseClick(
-            m_window->findChild<QToolButton*>(
-                m_window->Command(command)->objectName().replace("Command", "Button")),
-            Qt::LeftButton);
-    }
-    // Opens a toolbar menu and returns it.
-    QMenu* OpenMenu(int command, const char* name) {
-        Click(command);
-        for (QMenu* menu : m_window->findChildren<QMenu*>(name))
-            if (menu->isVisible()) return menu;
-        return nullptr;
-    }
-    QAction* Item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(name); }
-    // Chooses a menu item with the mouse.
-    void Choose(QMenu* menu, QAction* item) {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    }
-    void Choose(int command, const char* menu, const char* item) {
-        QMenu* shown = OpenMenu(command, menu);
-        ASSERT_NE(shown, nullptr) << menu;
-        Choose(shown, Item(shown, item));
-    }
     void ClickLine(int line) {
         CQ47ListCtrl& list = Current().List();
         const QRect cell = list.visualRect(list.model()->index(line, 0));
@@ -361,6 +323,41 @@ TEST_F(MainPagesTest, RefreshReadsTheTableAgainAndCtrlRestoresTheDefaultView) {
     EXPECT_EQ(m_db->Table(TBL_SITES).GetRecordCount(), withEast + 1);
 }
 
+// After Add the keyboard is on the new line's first editable cell, the line in view: what the
+// person types next is that cell's new text.
+TEST_F(MainPagesTest, AfterAddTypingGoesIntoTheNewLinesFirstEditableCell) {
+    Seed([](CQ47Database& db) {
+        for (int i = 0; i < 80; ++i)
+            AddSite(db, QString("Site %1").arg(i));
+    });
+    OpenWindow();
+    QTest::mouseClick(PageButton("Sites"), Qt::LeftButton);
+    CQ47ListCtrl& list = Current().List();
+    list.scrollToTop();
+    Click(ID_ADD);
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+    const int line = list.FirstSelectedLine();
+    const int record = list.RecordOfLine(line);
+    ASSERT_GE(record, 0);
+    const QModelIndex current = list.currentIndex();
+    ASSERT_EQ(current.row(), line);
+    for (int c = 0; c < current.column(); ++c)
+        EXPECT_FALSE(Current().Core().IsCellEditable(record, list.FieldOfColumn(c))) << c;
+    const int field = list.FieldOfColumn(current.column());
+    ASSERT_TRUE(Current().Core().IsCellEditable(record, field));
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(current).center()));
+
+    UiDriver driver;
+    driver.Editor([](QWidget* control) {
+        QTest::keyClicks(control, "ast");
+        QTest::keyClick(control, Qt::Key_Return);
+    });
+    QTest::keyClicks(QApplication::focusWidget(), "E");
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(m_db->Table(TBL_SITES).GetValue(record, field), "East");
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+}
+
 TEST_F(MainPagesTest, ExportWritesTheChosenFileAndOpensIt) {
     SeedSitesAndFilter();
     OpenWindow();
@@ -512,6 +509,7 @@ TEST_F(MainPagesTest, HelpMenuOpensTheManualAndOnlySafeSupportAddresses) {
         const char* opens; // nullptr: nothing opened, the value is shown instead
     } cases[] = {
         {"help@example.com", "mailto:help@example.com"},
+        {" mailto:help@example.com", "mailto:help@example.com"}, // the scheme once
         {"https://example.com/support", "https://example.com/support"},
         {"file:///usr/bin/xterm", nullptr},
     };
@@ -531,6 +529,80 @@ TEST_F(MainPagesTest, HelpMenuOpensTheManualAndOnlySafeSupportAddresses) {
     }
 }
 
+// The Password cell of the Users page: a user who logs in here cannot be given an empty
+// password, a user of the Units only can.
+TEST_F(MainPagesTest, EmptyPasswordOnlyForUsersWhoDoNotLogInHere) {
+    Seed([](CQ47Database& db) {
+        CQ47DatabaseTable& users = db.Table(TBL_USERS);
+        for (const auto& [id, appUser] : {std::pair{"BOB", "1"}, std::pair{"UNIT1", "0"}}) {
+            const int row = db.AddRecord(users);
+            users.SetValue(row, "ID", id);
+            users.SetValue(row, "AppUser", appUser);
+        }
+    });
+    OpenWindow();
+    m_window->SelectPage(1011);
+    CQ47ListCtrl& list = Current().List();
+    int column = -1;
+    for (int c = 0; c < list.model()->columnCount(); ++c)
+        if (list.model()->headerData(c, Qt::Horizontal).toString().contains("Password")) column = c;
+    ASSERT_GE(column, 0);
+    const struct {
+        const char* id;
+        bool required;
+    } cases[] = {{"BOB", true}, {"UNIT1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_prompt.m_asked.clear();
+        const int record = m_db->Table(TBL_USERS).FindRecord("ID", c.id);
+        const int line = Current().Core().LineOfRecord(record);
+        ASSERT_GE(line, 0);
+        CModalScript script;
+        script.Then([&c](QWidget* w) {
+            EXPECT_EQ(w->objectName(), "passwordDlg");
+            QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton); // empty
+            if (!c.required) return;
+            EXPECT_TRUE(w->isVisible());
+            QTest::keyClicks(Child<QLineEdit>(w, "password"), "P1");
+            QTest::keyClicks(Child<QLineEdit>(w, "confirm"), "P1");
+            QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton);
+        });
+        const QRect cell = list.visualRect(list.model()->index(line, column));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(script.Left(), 0);
+        EXPECT_EQ(Asked("A user who may log in to this application needs a password."), c.required);
+        const int code = m_db->Table(TBL_USERS).GetNumber(record, "Password");
+        EXPECT_EQ(code, c.required ? PasswordCode("P1") : 0);
+    }
+}
+
+// Without a program for the link (none on the path, no desktop), the address is shown to copy.
+TEST_F(MainPagesTest, SupportAddressIsShownWhenNoProgramTakesTheLink) {
+    OpenWindow();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_dir.Path("no-programs").toLocal8Bit());
+    for (const char* name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"mailto:help@example.com", "Support: help@example.com"},
+        {"help@example.com", "Support: help@example.com"},
+        {"https://example.com/support", "Support: https://example.com/support"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        m_prompt.m_asked.clear();
+        m_db->Table(TBL_SETTINGS).SetValue(0, "Support", c.value);
+        Choose(ID_HELP, "helpMenu", "supportItem");
+        ASSERT_EQ(m_prompt.m_asked.size(), 1);
+        EXPECT_EQ(m_prompt.m_asked[0].text, c.shown);
+    }
+    qputenv("PATH", path);
+}
+
 TEST_F(MainPagesTest, UnitScreenshotGoesToTheClipboard) {
     CUnitSim sim;
     ASSERT_TRUE(sim.StartScenario({{"units", QJsonArray{QJsonObject{{"serial", 58}}}}}))
@@ -544,5 +616,3 @@ TEST_F(MainPagesTest, UnitScreenshotGoesToTheClipboard) {
     const QImage image = QGuiApplication::clipboard()->image();
     EXPECT_FALSE(image.isNull());
 }
-
-#include "MainPagesTest.moc"

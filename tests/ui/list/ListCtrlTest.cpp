@@ -30,6 +30,17 @@ void Retype(QWidget* control, const QString& keys) {
     Type(control, keys);
 }
 
+struct EditCase {
+    const char* name;
+    CW32ListCtrlEdit edit;
+    QString refused;
+    QString start;
+    std::vector<UiDriver::Action> rounds;
+    bool changed;
+    QString cell;
+    QStringList messages;
+};
+
 struct ListWindow : ::testing::Test {
     QWidget window;
     CQ47ListCtrl* list = nullptr;
@@ -54,17 +65,8 @@ struct ListWindow : ::testing::Test {
         return list->visualRect(list->Model().index(line, column)).center();
     }
     int EditorCount() const { return list->findChildren<CW32InplaceEdit*>().size(); }
-};
-
-struct EditCase {
-    const char* name;
-    CW32ListCtrlEdit edit;
-    QString refused;
-    QString start;
-    std::vector<UiDriver::Action> rounds;
-    bool changed;
-    QString cell;
-    QStringList messages;
+    // Edits the cell through the case's rounds with real keys and checks the outcome.
+    void Run(const EditCase& c);
 };
 
 CW32ListCtrlEdit Kind(W32EditKind kind, int int1 = 0, int int2 = 0, double r1 = 0, double r2 = 0,
@@ -248,33 +250,102 @@ std::vector<EditCase> EditCases() {
 }
 } // namespace
 
-TEST_F(ListWindow, EditorsFollowTheirKindsRulesWithRealKeys) {
-    for (const EditCase& c : EditCases()) {
-        SCOPED_TRACE(c.name);
-        prompt.m_asked.clear();
-        list->Clear();
-        list->SetRefusedCharacters(c.refused);
-        list->InsertPlainColumn("Value", W32Align::Left, 150);
-        list->AppendTextLine(c.start);
-        list->SetColumnEdit(0, c.edit);
-        UiDriver driver;
-        for (const auto& round : c.rounds)
-            driver.Editor(round);
-        if (c.edit.m_nKind == EDIT_CHOICE && c.start == "0") {
-            // The open drop-down list: Up from the first entry stays, so go down three.
-            driver.Window<QWidget>([](QWidget* popup) {
-                auto* view = popup->findChild<QListView*>();
-                ASSERT_NE(view, nullptr);
-                const QRect item = view->visualRect(view->model()->index(3, 0));
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-            });
-        }
-        EXPECT_EQ(list->EditListCell(0, 0, true), c.changed);
-        EXPECT_TRUE(driver.Done());
-        EXPECT_EQ(list->CellText(0, 0), c.cell);
-        EXPECT_EQ(Messages(), c.messages);
-        EXPECT_EQ(EditorCount(), 0);
+void ListWindow::Run(const EditCase& c) {
+    SCOPED_TRACE(c.name);
+    prompt.m_asked.clear();
+    list->Clear();
+    list->SetRefusedCharacters(c.refused);
+    list->InsertPlainColumn("Value", W32Align::Left, 150);
+    list->AppendTextLine(c.start);
+    list->SetColumnEdit(0, c.edit);
+    UiDriver driver;
+    for (const auto& round : c.rounds)
+        driver.Editor(round);
+    if (c.edit.m_nKind == EDIT_CHOICE && c.start == "0") {
+        // The open drop-down list: Up from the first entry stays, so go down three.
+        driver.Window<QWidget>([](QWidget* popup) {
+            auto* view = popup->findChild<QListView*>();
+            ASSERT_NE(view, nullptr);
+            const QRect item = view->visualRect(view->model()->index(3, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        });
     }
+    EXPECT_EQ(list->EditListCell(0, 0, true), c.changed);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(list->CellText(0, 0), c.cell);
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(EditorCount(), 0);
+}
+
+TEST_F(ListWindow, EditorsFollowTheirKindsRulesWithRealKeys) {
+    for (const EditCase& c : EditCases())
+        Run(c);
+}
+
+// Under a locale that writes a decimal comma, the comma typed into a real number is its decimal
+// point, not a character dropped on the way (1,5 must not become 15).
+TEST_F(ListWindow, RealEditorsTakeATypedCommaAsTheDecimalPoint) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto enter = [](QString keys) {
+        return [keys](QWidget* c) {
+            Type(c, keys);
+            Press(c, Qt::Key_Return);
+        };
+    };
+    const EditCase cases[] = {
+        {"real text", Kind(EDIT_REAL_TEXT, 0, 7, 0, 100), {}, "1", {enter("1,5")}, true, "1.5", {}},
+        {"real with its decimals",
+         Kind(EDIT_REAL, 0, 3, 0, 100),
+         {},
+         "2",
+         {enter("1,25")},
+         true,
+         "1.250",
+         {}},
+        {"the comma over the selected text",
+         Kind(EDIT_REAL, 0, 3, 0, 100),
+         {},
+         "7.5",
+         {enter(",5")},
+         true,
+         "0.500",
+         {}},
+        {"a second decimal separator is refused",
+         Kind(EDIT_REAL_TEXT, 0, 7, 0, 100),
+         {},
+         "1",
+         {enter("1.2,5")},
+         true,
+         "1.25",
+         {}},
+        {"a comma in the place of a selected point",
+         Kind(EDIT_REAL_TEXT, 0, 7, 0, 100),
+         {},
+         "1",
+         {[](QWidget* c) {
+             Type(c, "3.25");
+             Press(c, Qt::Key_Left);
+             Press(c, Qt::Key_Left);
+             Press(c, Qt::Key_Left, Qt::ShiftModifier);
+             Type(c, ",");
+             Press(c, Qt::Key_Return);
+         }},
+         true,
+         "3.25",
+         {}},
+        {"whole numbers refuse it as before",
+         Kind(EDIT_INTEGER, 0, 99),
+         {},
+         "5",
+         {enter("1,5")},
+         true,
+         "15",
+         {}},
+    };
+    for (const EditCase& c : cases)
+        Run(c);
+    QLocale::setDefault(before);
 }
 
 TEST_F(ListWindow, TabAcceptsAndTellsTheOwner) {
