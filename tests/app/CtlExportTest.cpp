@@ -249,6 +249,15 @@ TEST_F(CtlExportTest, AFullDiskIsSaidAndTheOldFileKept) {
     EXPECT_EQ(m_strOut, "old\n.\n..\nout.csv\n"); // the old file, and nothing beside it
 }
 
+TEST_F(CtlExportTest, LongTextsLeaveTheDatabaseWhole) {
+    const QString notes = QString(40000, QLatin1Char('n'));
+    ExecSql(m_strDb, {QStringLiteral("INSERT INTO Sites (UID, Name, Description, Notes, Locked) "
+                                     "VALUES (5, 'North', '', '%1', '0')")
+                          .arg(notes)});
+    ASSERT_EQ(Run({"export", "Sites", "sites.csv"}), 0) << qPrintable(m_strErr);
+    EXPECT_TRUE(Read("sites.csv").contains("\"North\",\"\",\"" + notes.toLatin1() + "\"\r\n"));
+}
+
 TEST_F(CtlExportTest, CountsLinesInWords) {
     const struct {
         const char* page;
