@@ -20,14 +20,8 @@ QString FailuresSql(const ReportSource& source, QVariantList& values) {
             "AS \"Closed\" FROM \"Results\" %3")
             .arg(order, ReportSource::ClassFlag(kPassStatus), source.Where(false, values));
     QStringList outer{QStringLiteral("TRIM(\"Status\") = '%1'").arg(QLatin1String(kFailStatus))};
-    if (source.Options().m_from.isValid()) {
-        outer << QStringLiteral("\"TimeDate\" >= ?");
-        values << TimeDateFloor(source.Options().m_from);
-    }
-    if (source.Options().m_to.isValid()) {
-        outer << QStringLiteral("\"TimeDate\" <= ?");
-        values << TimeDateCeiling(source.Options().m_to);
-    }
+    const QString range = source.RangeTerms(values);
+    if (!range.isEmpty()) outer << range;
     return QStringLiteral("SELECT \"ResultID\", \"TimeDate\", \"Site\", \"Location\", "
                           "\"Protocol\", \"Result\", \"Band\", \"NextID\", \"NextTime\", "
                           "\"NextStatus\", \"Closed\" FROM (%1) AS f WHERE %2 ORDER BY %3")

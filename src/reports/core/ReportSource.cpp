@@ -55,44 +55,41 @@ QString ReportSource::ValidTime() const {
                                       "'*[^0-9]*')");
 }
 
-namespace {
-QStringList
-NameTerms(const ReportOptions& options, const QStringList& sites, const QStringList& locations,
-          const QStringList& protocols, QVariantList& values,
-          void (*clause)(const QString&, const QStringList&, QStringList&, QVariantList&)) {
+QString ReportSource::NameTerms(QVariantList& values) const {
     QStringList terms{QStringLiteral("\"UID\" <> 0")};
-    if (!options.m_strSite.isEmpty()) clause(QStringLiteral("Site"), sites, terms, values);
-    if (!options.m_strLocation.isEmpty())
-        clause(QStringLiteral("Location"), locations, terms, values);
-    if (!options.m_strProtocol.isEmpty())
-        clause(QStringLiteral("Protocol"), protocols, terms, values);
-    return terms;
+    if (!m_options.m_strSite.isEmpty()) NameClause(QStringLiteral("Site"), m_sites, terms, values);
+    if (!m_options.m_strLocation.isEmpty())
+        NameClause(QStringLiteral("Location"), m_locations, terms, values);
+    if (!m_options.m_strProtocol.isEmpty())
+        NameClause(QStringLiteral("Protocol"), m_protocols, terms, values);
+    return terms.join(QStringLiteral(" AND "));
 }
-} // namespace
 
-QString ReportSource::Where(bool range, QVariantList& values) const {
-    QStringList terms =
-        NameTerms(m_options, m_sites, m_locations, m_protocols, values, &ReportSource::NameClause);
-    terms << ValidTime();
-    if (range && m_options.m_from.isValid()) {
+QString ReportSource::RangeTerms(QVariantList& values) const {
+    QStringList terms;
+    if (m_options.m_from.isValid()) {
         terms << QStringLiteral("\"TimeDate\" >= ?");
         values << TimeDateFloor(m_options.m_from);
     }
-    if (range && m_options.m_to.isValid()) {
+    if (m_options.m_to.isValid()) {
         terms << QStringLiteral("\"TimeDate\" <= ?");
         values << TimeDateCeiling(m_options.m_to);
     }
-    return QStringLiteral("WHERE ") + terms.join(QStringLiteral(" AND "));
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString ReportSource::Where(bool range, QVariantList& values) const {
+    QString where = QStringLiteral("WHERE %1 AND %2").arg(NameTerms(values), ValidTime());
+    const QString inside = range ? RangeTerms(values) : QString();
+    return inside.isEmpty() ? where : where + QStringLiteral(" AND ") + inside;
 }
 
 bool ReportSource::CountUndated(qint64& count) {
     QVariantList values;
-    const QStringList terms =
-        NameTerms(m_options, m_sites, m_locations, m_protocols, values, &ReportSource::NameClause);
     std::vector<CW32DatabaseRecord> rows;
     const QString sql =
         QStringLiteral("SELECT COUNT(*) FROM \"Results\" WHERE %1 AND NOT COALESCE(%2, 1 = 0)")
-            .arg(terms.join(QStringLiteral(" AND ")), ValidTime());
+            .arg(NameTerms(values), ValidTime());
     if (!Query(rows, sql, values) || rows.empty()) return false;
     count = rows.front().GetValue(0).toLongLong();
     return true;

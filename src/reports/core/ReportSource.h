@@ -24,6 +24,11 @@ public:
     // "WHERE ..." over the Results table: named results with a valid time, and when `range`
     // also inside the date range. Its values are appended to `values`.
     QString Where(bool range, QVariantList& values) const;
+    // The terms of Where() apart: the named results, a valid time, inside the date range
+    // (empty when the range is open). Values are appended in the order of the terms.
+    QString NameTerms(QVariantList& values) const;
+    QString ValidTime() const;
+    QString RangeTerms(QVariantList& values) const;
     // The results the name options select whose time is no valid date.
     bool CountUndated(qint64& count);
     // ORDER BY terms for the time order of results: TimeDate, then ResultID byte by byte.
@@ -36,7 +41,6 @@ public:
     QString Error() const { return m_strError; }
 
 private:
-    QString ValidTime() const;
     bool Resolve(const QString& column, const QString& wanted, QStringList& matches);
     static void NameClause(const QString& column, const QStringList& names, QStringList& terms,
                            QVariantList& values);

@@ -41,23 +41,34 @@ QStringList KeyHeaders(ReportGroup by) {
     return {};
 }
 
+constexpr const char* kUndatedPeriod = "?";
+
 struct Counts {
     qint64 tests = 0, pass = 0, caution = 0, fail = 0;
 };
 
+// The results without a valid time are counted in the same pass, as the period '?'; the range
+// narrows only the dated ones.
 QString SummarySql(const ReportSource& source, const QStringList& keys, QVariantList& values) {
     QStringList quoted;
     for (const QString& key : keys)
         quoted << CW32Database::QuoteName(key);
     const int prefix = PeriodPrefixLength(source.Options().m_period);
     const QString period =
-        prefix > 0 ? QStringLiteral("substr(\"TimeDate\", 1, %1)").arg(prefix) : QString();
-    const QString groups = quoted.join(',') + (period.isEmpty() ? QString() : ',' + period);
+        QStringLiteral("CASE WHEN %1 THEN %2 ELSE '%3' END")
+            .arg(source.ValidTime(),
+                 prefix > 0 ? QStringLiteral("substr(\"TimeDate\", 1, %1)").arg(prefix)
+                            : QStringLiteral("''"),
+                 QLatin1String(kUndatedPeriod));
+    QString where = source.NameTerms(values);
+    const QString range = source.RangeTerms(values);
+    if (!range.isEmpty())
+        where +=
+            QStringLiteral(" AND (NOT COALESCE(%1, 1 = 0) OR (%2))").arg(source.ValidTime(), range);
     return QStringLiteral("SELECT %1, %2, COUNT(*), SUM(%3), SUM(%4), SUM(%5) FROM \"Results\" "
-                          "%6 GROUP BY %7")
-        .arg(quoted.join(','), period.isEmpty() ? QStringLiteral("''") : period,
-             ReportSource::ClassFlag(kPassStatus), ReportSource::ClassFlag(kCautionStatus),
-             ReportSource::ClassFlag(kFailStatus), source.Where(true, values), groups);
+                          "WHERE %6 GROUP BY %1, %2")
+        .arg(quoted.join(','), period, ReportSource::ClassFlag(kPassStatus),
+             ReportSource::ClassFlag(kCautionStatus), ReportSource::ClassFlag(kFailStatus), where);
 }
 
 // Keys (all but the last text, the period) compare without letter case first; the exact texts
@@ -86,6 +97,10 @@ bool SummaryReport(ReportSource& source, ReportTable& table) {
     // Keyed by the group's texts and the period label; labels of one form sort by time.
     std::map<QStringList, Counts, decltype(&KeyLess)> groups(&KeyLess);
     for (const CW32DatabaseRecord& row : rows) {
+        if (row.GetValue(keyCount) == QLatin1String(kUndatedPeriod)) {
+            table.m_nUndated += row.GetValue(keyCount + 1).toLongLong();
+            continue;
+        }
         QStringList key;
         for (int i = 0; i < keyCount; ++i)
             key << row.GetValue(i);

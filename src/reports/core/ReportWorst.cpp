@@ -70,7 +70,9 @@ bool MakeReport(CW32Database& db, ReportKind kind, const ReportOptions& options,
                 QString* error) {
     ReportSource source(db, options);
     table = ReportTable();
-    bool ok = source.Prepare() && source.CountUndated(table.m_nUndated);
+    // The summary counts the undated results in its own pass.
+    bool ok =
+        source.Prepare() && (kind == ReportKind::Summary || source.CountUndated(table.m_nUndated));
     if (ok) {
         switch (kind) {
         case ReportKind::Summary:
