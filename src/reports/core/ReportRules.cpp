@@ -2,14 +2,6 @@
 
 #include <QStringList>
 
-ResultClass ClassOfStatus(const QString& status) {
-    const QString code = status.trimmed();
-    if (code == QLatin1String(kPassStatus)) return ResultClass::Pass;
-    if (code == QLatin1String(kCautionStatus)) return ResultClass::Caution;
-    if (code == QLatin1String(kFailStatus)) return ResultClass::Fail;
-    return ResultClass::Other;
-}
-
 QString StatusName(const QString& status) {
     static const QStringList names = {"None", "Good", "Uncertain", "Bad", "Flagged", "Invalid"};
     bool ok = false;

@@ -6,14 +6,12 @@
 #include <QDate>
 #include <QString>
 
-enum class ResultClass { Pass, Caution, Fail, Other };
-
-// The stored status codes of the three graded classes (Good, Uncertain, Bad).
+// The stored status codes of the three graded classes: Good is Pass, Uncertain is Caution, Bad
+// is Fail; every other status (None, Flagged, Invalid, unknown) is Other.
 inline constexpr const char* kPassStatus = "1";
 inline constexpr const char* kCautionStatus = "2";
 inline constexpr const char* kFailStatus = "3";
 
-ResultClass ClassOfStatus(const QString& status);
 // "Good", "Bad", ...; the stored text itself when it is no known status.
 QString StatusName(const QString& status);
 
