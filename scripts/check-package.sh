@@ -77,5 +77,7 @@ expect_completion export pq47ctl exp
 expect_completion --data-dir pq47ctl --data
 expect_completion 'Test\ Plans' pq47ctl --data-dir /tmp export T
 expect_completion --kinetic pq47ctl export Results out.csv --k
+expect_completion status pq47ctl schedule st
+expect_completion --every pq47ctl schedule enable --ev
 expect_completion 'EFM8B31\ \(C2BUS\)' pq47ctl flash --device EFM
 echo "check-package: $(basename "$deb") passed"
