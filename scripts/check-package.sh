@@ -24,10 +24,10 @@ for page in "$pkg"/usr/share/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man -l --warnings "$page" 2>&1 >/dev/null) || fail "man -l $page failed"
   [ -z "$warnings" ] || fail "man -l $page: $warnings"
   name=$(basename "$page" .1.gz)
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "$page renders no NAME"
   # Every option and command the program's --help names is in its page.
   help=$("$pkg/usr/bin/$name" --help)
   text=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+  grep -q "^NAME" <<<"$text" || fail "$page renders no NAME"
   for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
     grep -q -- "$option" <<<"$text" || fail "$page lacks $option"
   done
@@ -71,7 +71,9 @@ complete_words() {
 }
 expect_completion() {
   local want=$1; shift
-  complete_words "$@" | grep -qxF -- "$want" || fail "completing '$*' offers no '$want'"
+  local offered
+  offered=$(complete_words "$@")
+  grep -qxF -- "$want" <<<"$offered" || fail "completing '$*' offers no '$want': $offered"
 }
 expect_completion export pq47ctl exp
 expect_completion --data-dir pq47ctl --data
