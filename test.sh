@@ -2,9 +2,11 @@
 # Builds with warnings as errors, checks the sources' format and runs every test.
 #   ./test.sh              the normal build, in build-test/
 #   ./test.sh --sanitize   the tests under address and undefined-behaviour sanitizers, in build-asan/
+#   ./test.sh --fuzz       the libFuzzer targets, 60 s each, in build-fuzz/ (scripts/fuzz.sh)
 # The normal run also builds the Debian package into dist/ and checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--fuzz" ]; then exec ./scripts/fuzz.sh; fi
 checkers=()
 [ "${1:-}" = "--sanitize" ] || checkers=(packaging/package-deps.txt)
 ./scripts/deps.sh "${checkers[@]}"
