@@ -9,8 +9,9 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
 
-# Kept warnings: none at present. Informational tags (hardening of a build made without
-# Debian's flags, such as the test build's) are not failures.
+# No warning is kept. Informational tags that remain: the .comment section (CPack's strip
+# keeps it), the empty firmware folder (no image is carried yet) and, for the test build made
+# without Debian's flags, the hardening ones (scripts/package.sh uses dpkg-buildflags).
 lintian --fail-on error "$deb"
 
 dpkg-deb -x "$deb" "$root/pkg"
