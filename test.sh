@@ -3,9 +3,14 @@
 #   ./test.sh              the normal build, in build-test/
 #   ./test.sh --sanitize   the tests under address and undefined-behaviour sanitizers, in build-asan/
 #                          (the window tests too, offscreen: a use after free fails the run)
+#   ./test.sh --fuzz       the libFuzzer targets, 60 s each, in build-fuzz/ (scripts/fuzz.sh)
+# The normal run also builds the Debian package into dist/ and checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/deps.sh
+if [ "${1:-}" = "--fuzz" ]; then exec ./scripts/fuzz.sh; fi
+checkers=()
+[ "${1:-}" = "--sanitize" ] || checkers=(packaging/package-deps.txt)
+./scripts/deps.sh "${checkers[@]}"
 dir=build-test
 flags=(-DPQ47_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
@@ -18,3 +23,8 @@ cmake --build "$dir"
 if [ "$dir" = build-test ]; then cmake --build "$dir" --target format-check; fi
 export QT_QPA_PLATFORM=offscreen
 cd "$dir" && ctest --output-on-failure -j2
+if [ "$dir" = build-test ]; then
+  cmake --build . --target package
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt)
+  ../scripts/check-package.sh "../dist/pq47app_${version}_$(dpkg --print-architecture).deb"
+fi

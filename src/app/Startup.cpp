@@ -18,6 +18,13 @@ QString WithSlash(QString dir) {
     if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
     return dir;
 }
+
+// An installed program keeps its data (template, firmware, manual) in share/pq47app beside its
+// bin folder; run from the build tree, the data sits beside the program.
+QString InstallDataDir(const QString& programDir) {
+    const QDir shared(QDir(programDir).filePath(QStringLiteral("../share/pq47app")));
+    return shared.exists() ? WithSlash(shared.canonicalPath()) : WithSlash(programDir);
+}
 } // namespace
 
 CStartupArgs ParseCommandLine(const QStringList& args) {
@@ -45,7 +52,7 @@ void EstablishApp(const QString& programDir, bool unattended, const QString& dat
         app.m_strInstallDir = QStringLiteral("Install/");
         app.m_strDataDir = QStringLiteral("Database/");
     } else {
-        app.m_strInstallDir = program;
+        app.m_strInstallDir = InstallDataDir(program);
         QString data = CW32Settings::AppData();
         if (data.isEmpty())
             data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
@@ -58,7 +65,7 @@ void EstablishApp(const QString& programDir, bool unattended, const QString& dat
 QString InstalledTemplate() {
     const QString here = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
-        here + QStringLiteral("/../share/pq47/Default.mdb"),
+        here + QStringLiteral("/../share/pq47app/Default.mdb"),
         here + QStringLiteral("/Default.mdb"),
         QStringLiteral(PQ47_BUILD_TEMPLATE),
     };

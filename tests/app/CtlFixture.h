@@ -31,6 +31,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PQ47_VIRTUAL_USB_DIR", m_strUsbDir);
         env.insert("XDG_CONFIG_HOME", m_dir.Path("config"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS"); // systemctl --user reaches no real session
         if (m_bRuntimeDir)
             env.insert("XDG_RUNTIME_DIR", m_dir.Path()); // the run lock
         else

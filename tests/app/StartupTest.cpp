@@ -50,6 +50,19 @@ TEST(Startup, FoldersFromDevelopmentLayoutOrAppDataSetting) {
     EXPECT_TRUE(prompt.m_asked.isEmpty()); // the shipped string table is complete
 }
 
+TEST(Startup, InstalledProgramFindsItsDataInSharePq47app) {
+    CTestDir root;
+    CW32ScriptedPrompt prompt;
+    ASSERT_TRUE(QDir().mkpath(root.Path("usr/bin")));
+    CAppValues& app = CAppValues::Get();
+    EstablishApp(root.Path("usr/bin"), false);
+    EXPECT_EQ(app.m_strInstallDir, root.Path("usr/bin") + "/"); // no data folder installed yet
+
+    ASSERT_TRUE(QDir().mkpath(root.Path("usr/share/pq47app")));
+    EstablishApp(root.Path("usr/bin"), false);
+    EXPECT_EQ(app.m_strInstallDir, QDir(root.Path("usr/share/pq47app")).canonicalPath() + "/");
+}
+
 TEST(Pq47ctl, InfoCreatesTheDatabaseAndMergeReportsItsOutcome) {
     CTestDir dir;
     const QString ctl = CtlProgram();

@@ -209,17 +209,24 @@ void CPQ47APPDlg::FillHelpMenu(QMenu* menu) {
                                         QStringLiteral("Copied to clipboard Paste buffer."));
         });
     });
-    // Linux needs no driver; a device the user may not open needs the dialout group instead.
+    // Linux needs no driver. The package's udev rule opens a Unit to the person at the seat;
+    // a build from source needs the dialout group instead.
     const QString blocked = UnreachableSerialDevice();
-    AddMenuItem(menu, QStringLiteral("USB Access..."), "usbAccessItem", !blocked.isEmpty(),
-                [blocked] {
-                    W32Message(QStringLiteral(
-                                   "The %1 Unit at %2 cannot be opened by your user.\n\nAdd "
-                                   "yourself to the 'dialout' group (sudo adduser $USER dialout), "
-                                   "then log out and in again.")
-                                   .arg(CAppValues::Get().m_strUnitName, blocked),
-                               W32Icon::Information);
-                });
+    AddMenuItem(
+        menu, QStringLiteral("USB Access..."), "usbAccessItem", !blocked.isEmpty(), [blocked] {
+            const bool rule =
+                QFileInfo::exists(QStringLiteral("/lib/udev/rules.d/70-pq47-unit.rules"));
+            const QString how =
+                rule ? QStringLiteral("The installed package gives the person at the "
+                                      "seat access to a Unit: log in at this computer "
+                                      "(not remotely), then unplug the Unit and plug it "
+                                      "in again.")
+                     : QStringLiteral("Add yourself to the 'dialout' group (sudo adduser "
+                                      "$USER dialout), then log out and in again.");
+            W32Message(QStringLiteral("The %1 Unit at %2 cannot be opened by your user.\n\n%3")
+                           .arg(CAppValues::Get().m_strUnitName, blocked, how),
+                       W32Icon::Information);
+        });
     AddItem(menu, QStringLiteral("Check online for App Updates"), "appUpdatesItem", false);
     AddItem(menu, QStringLiteral("Recover Unit Software Update"), "recoverUpdateItem", false);
     menu->addSeparator();
