@@ -51,8 +51,9 @@ CQ47Database::CQ47Database() {
     CreateTables();
 }
 
-CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress)
-    : m_strDataDir(dataDir), m_strTarget(CAppValues::Get().m_strDatabase), m_pProgress(progress) {
+CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress, Use use)
+    : m_strDataDir(dataDir), m_strTarget(CAppValues::Get().m_strDatabase), m_pProgress(progress),
+      m_use(use) {
     if (!m_strDataDir.isEmpty() && !m_strDataDir.endsWith('/')) m_strDataDir += '/';
     CreateTables();
     Open();

@@ -41,11 +41,15 @@ public:
         Quit,  // could not be opened, or was replaced or declined: the program ends
     };
 
+    // What the opener does with the data: only a reader may open a file it cannot write.
+    enum class Use { Change, Read };
+
     // Opens the database in use: the server of the process-wide database target when one is
     // set, else "Database.mdb" of the data folder (empty: the current directory). The template
     // always comes from the data folder. The progress report shows an upgrade; without one the
     // upgrade reports to nobody.
-    explicit CQ47Database(const QString& dataDir, CW32Progress* progress = nullptr);
+    explicit CQ47Database(const QString& dataDir, CW32Progress* progress = nullptr,
+                          Use use = Use::Change);
     // Only the catalogue of empty tables, no file (for merges and tests).
     CQ47Database();
     ~CQ47Database() override;
@@ -122,6 +126,17 @@ private:
     void CreateTables();
     bool ReadAll();
     OpenResult CheckVersion(int templateVersion, const QString& templateCode);
+    OpenResult CheckTables();
+    OpenResult AskUpgrade(int templateVersion);
+    OpenResult AskReset();
+    // Copies the database beside itself before a reset; the copy's path, empty (with `why`)
+    // when it could not be made.
+    QString KeepBeforeReset(QString& why) const;
+    QString Folder() const;
+    // Why the database file or its folder cannot be written; empty when both can.
+    QString WriteProblem() const;
+    // Why the database file could not be read: missing, held by another program, or broken.
+    QString OpenFailureText() const;
     bool Replace(const QString& replacement);
     bool UpgradeTable(CW32Database& target, int index, bool converting, int newVersion);
     static void ConvertTypes(CW32DatabaseTable& table);
@@ -134,6 +149,8 @@ private:
     QString m_strTarget;
     QString m_strConnectError;
     CW32Progress* m_pProgress = nullptr;
+    Use m_use = Use::Change;
+    QStringList m_missingTables; // tables that could not be read at the last opening
     int m_nDbVersion = 0;
     QString m_strDbCode;
     int m_nTimeFormatField = -1;
