@@ -43,8 +43,14 @@ CQ47Database::Scope::~Scope() {
 bool CQ47Database::ConnectDatabase(bool writable) {
     const bool ok =
         OnServer() ? ConnectServer(writable, m_strTarget) : ConnectFile(writable, DatabasePath());
-    if (!ok) m_strConnectError = OnServer() ? LastError() : QString();
+    m_strConnectError = ok ? QString() : OnServer() ? LastError() : QString();
+    m_bConnectFailed = !ok;
     return ok;
+}
+
+bool CQ47Database::ServerLost() const {
+    if (!OnServer()) return false;
+    return IsConnected() ? !IsAlive() : m_bConnectFailed;
 }
 
 CQ47Database::CQ47Database() {

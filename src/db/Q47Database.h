@@ -71,6 +71,12 @@ public:
     bool OnServer() const { return !m_strTarget.isEmpty(); }
     // Why the database could not be reached, when it could not.
     QString ConnectError() const { return m_strConnectError; }
+    // Opens a connection to the database in use (the server or the file) that stays open until
+    // Disconnect().
+    bool OpenConnection(bool writable) { return ConnectDatabase(writable); }
+    // Whether the server went away: the last connection attempt failed, or the open connection
+    // broke. Always false for a file.
+    bool ServerLost() const;
     QString TemplatePath() const { return m_strDataDir + QStringLiteral("Default.mdb"); }
     int DatabaseVersion() const { return m_nDbVersion; }
     QString DatabaseCode() const { return m_strDbCode; }
@@ -157,4 +163,5 @@ private:
     int m_nDateFormatField = -1;
     bool m_bQuit = false;
     bool m_bReplaced = false;
+    bool m_bConnectFailed = false; // the last ConnectDatabase() failed
 };

@@ -47,6 +47,8 @@ public:
     void Disconnect();
     bool IsConnected() const { return m_bConnected; }
     bool IsWritable() const { return m_bConnected && m_bWritable; }
+    // Whether the open connection still reaches the server (a file connection always does).
+    bool IsAlive() const;
 
     // One statement without rows; values are bound to its '?' placeholders.
     bool QueryAction(const QString& sql, const QVariantList& values = {});

@@ -109,6 +109,13 @@ bool CW32Database::IsServer() const {
     return m_strDriver == QLatin1String("QPSQL");
 }
 
+bool CW32Database::IsAlive() const {
+    if (!m_bConnected) return false;
+    if (!IsServer()) return true;
+    PGconn* conn = Conn(Db());
+    return conn && PQstatus(conn) == CONNECTION_OK;
+}
+
 // The target as libpq keywords. A password in it is refused: it would sit in settings, shell
 // histories and process lists; libpq reads it from ~/.pgpass, PGPASSFILE or a service file.
 bool CW32Database::ServerOptions(const QString& target, bool writable, QString& options) {

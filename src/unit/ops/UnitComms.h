@@ -77,6 +77,8 @@ public:
 private:
     bool RegisterUnit();
     bool SaveTable(Q47Table table);
+    // What a failed database step says: the server lost, when it was, else `text`.
+    QString DatabaseFailure(const QString& text) const;
     bool CommsFailure() { return ReportFailure(QStringLiteral("Unit communications failure.")); }
     void LoadReferenceChecksums();
     bool SendTime();
