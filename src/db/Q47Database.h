@@ -77,6 +77,9 @@ public:
     // Whether the server went away: the last connection attempt failed, or the open connection
     // broke. Always false for a file.
     bool ServerLost() const;
+    // Why the database file or its folder cannot be written; empty when both can (and always on
+    // a server).
+    QString WriteProblem() const;
     QString TemplatePath() const { return m_strDataDir + QStringLiteral("Default.mdb"); }
     int DatabaseVersion() const { return m_nDbVersion; }
     QString DatabaseCode() const { return m_strDbCode; }
@@ -139,8 +142,6 @@ private:
     // when it could not be made.
     QString KeepBeforeReset(QString& why) const;
     QString Folder() const;
-    // Why the database file or its folder cannot be written; empty when both can.
-    QString WriteProblem() const;
     // Why the database file could not be read: missing, held by another program, or broken.
     QString OpenFailureText() const;
     bool Replace(const QString& replacement);

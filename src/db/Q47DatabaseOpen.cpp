@@ -86,6 +86,7 @@ QString CQ47Database::Folder() const {
 }
 
 QString CQ47Database::WriteProblem() const {
+    if (OnServer()) return {};
     const QString file = QFileInfo(DatabasePath()).fileName();
     if (QFileInfo::exists(DatabasePath())) {
         const QString why = NoWriteReason(DatabasePath());

@@ -32,7 +32,12 @@ bool CUnitComms::ReportFailure(const QString& text, bool show) {
     return false;
 }
 
-QString CUnitComms::DatabaseFailure(const QString& text) const {
+QString CUnitComms::DatabaseFailure(const QString& text) {
+    m_bDatabaseFailed = true;
+    if (!m_db.OnServer()) {
+        const QString why = m_db.WriteProblem();
+        return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
+    }
     if (!m_db.ServerLost()) return text;
     const QString reason = m_db.ConnectError().section('\n', 0, 0).trimmed();
     return QStringLiteral("The connection to the database server was lost%1.\n\nWhat was not "
@@ -84,6 +89,7 @@ bool CUnitComms::SaveTable(Q47Table table) {
 }
 
 bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
+    m_bDatabaseFailed = false;
     m_dwUnitSerial = 0;
     m_versions = {};
     m_nUnitRow = -1;
