@@ -80,6 +80,10 @@ public:
     // Why the database file or its folder cannot be written; empty when both can (and always on
     // a server).
     QString WriteProblem() const;
+    // Whether another program holds the file's write lock now (never on a server).
+    bool HeldByAnother() const;
+    // What a person reads when another program holds the file.
+    QString BusyText() const;
     QString TemplatePath() const { return m_strDataDir + QStringLiteral("Default.mdb"); }
     int DatabaseVersion() const { return m_nDbVersion; }
     QString DatabaseCode() const { return m_strDbCode; }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
@@ -103,13 +105,35 @@ QString CQ47Database::WriteProblem() const {
         .arg(Folder(), why, file);
 }
 
+bool CQ47Database::HeldByAnother() const {
+    if (OnServer() || !QFileInfo::exists(DatabasePath())) return false;
+    const QString name = QStringLiteral("pq47-lock-probe");
+    bool held = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(DatabasePath());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (probe.open()) {
+            QSqlQuery query(probe);
+            held = !query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                   query.lastError().nativeErrorCode() == QLatin1String("5");
+            if (!held) query.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return held;
+}
+
+QString CQ47Database::BusyText() const {
+    return QStringLiteral("The database %1 is in use by another program.\n\nPlease try again "
+                          "when that program has finished with it.")
+        .arg(QFileInfo(DatabasePath()).fileName());
+}
+
 QString CQ47Database::OpenFailureText() const {
     const QString file = QFileInfo(DatabasePath()).fileName();
     if (!QFileInfo::exists(DatabasePath())) return MissingText();
-    if (LastErrorBusy())
-        return QStringLiteral("The database %1 is in use by another program.\n\nPlease try "
-                              "again when that program has finished with it.")
-            .arg(file);
+    if (LastErrorBusy()) return BusyText();
     return QStringLiteral("The database %1 in %2 cannot be opened: %3.")
         .arg(file, Folder(),
              LastError().isEmpty() ? QStringLiteral("unknown reason") : LastError());

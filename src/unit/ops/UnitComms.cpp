@@ -35,6 +35,7 @@ bool CUnitComms::ReportFailure(const QString& text, bool show) {
 QString CUnitComms::DatabaseFailure(const QString& text) {
     m_bDatabaseFailed = true;
     if (!m_db.OnServer()) {
+        if (m_db.HeldByAnother()) return m_db.BusyText();
         const QString why = m_db.WriteProblem();
         return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
     }
