@@ -31,5 +31,6 @@ void CtlOut(const QString& text);
 void CtlErr(const QString& text);
 
 // The data folder's database, opened for a command (reopened once after an upgrade); null,
-// with the reason printed, when it cannot be used.
-std::unique_ptr<CQ47Database> CtlOpenDatabase();
+// with the reason printed, when it cannot be used. A command that only reads may open a
+// read-only file.
+std::unique_ptr<CQ47Database> CtlOpenDatabase(bool writes = true);

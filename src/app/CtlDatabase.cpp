@@ -6,16 +6,18 @@
 #include "db/W32Database.h"
 #include "platform/AppValues.h"
 
-std::unique_ptr<CQ47Database> CtlOpenDatabase() {
+std::unique_ptr<CQ47Database> CtlOpenDatabase(bool writes) {
     const QString dataDir = CAppValues::Get().m_strDataDir;
     QString problem;
     if (!EnsureTemplate(dataDir, &problem)) {
         CtlErr(QStringLiteral("pq47ctl: ") + problem);
         return nullptr;
     }
-    auto db = std::make_unique<CQ47Database>(dataDir);
-    // An upgrade or reset asks for a restart; the new database is simply opened.
-    if (db->QuitRequested() && db->Replaced()) db = std::make_unique<CQ47Database>(dataDir);
+    const auto use = writes ? CQ47Database::Use::Change : CQ47Database::Use::Read;
+    auto db = std::make_unique<CQ47Database>(dataDir, nullptr, use);
+    // An upgrade asks for a restart; the new database is simply opened.
+    if (db->QuitRequested() && db->Replaced())
+        db = std::make_unique<CQ47Database>(dataDir, nullptr, use);
     if (db->QuitRequested()) return nullptr;
     return db;
 }
@@ -27,7 +29,7 @@ int Info(const QStringList& args, const CtlContext&) {
         return CTL_USAGE;
     }
     const QString dataDir = CAppValues::Get().m_strDataDir;
-    const auto opened = CtlOpenDatabase();
+    const auto opened = CtlOpenDatabase(false);
     if (!opened) return CTL_NOT_STARTED;
     const CQ47Database& db = *opened;
     CtlOut(

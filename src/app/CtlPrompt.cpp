@@ -35,6 +35,12 @@ W32Answer CCtlPrompt::Ask(const W32PromptRequest& request) {
     const W32Answer preselected = CW32TerminalPrompt::Ask(request);
     if (request.buttons == W32Buttons::Ok) return preselected;
     const W32Answer yes = Affirmative(request.buttons);
+    if (request.removesData) {
+        CtlErr(QStringLiteral("pq47ctl: answered %1; nothing was changed. --yes never answers a "
+                              "question that removes data.")
+                   .arg(Name(preselected)));
+        return preselected;
+    }
     if (m_bYes) {
         CtlErr(QStringLiteral("pq47ctl: answered %1 (--yes)").arg(Name(yes)));
         return yes;

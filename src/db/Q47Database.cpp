@@ -44,16 +44,23 @@ CQ47Database::Scope::~Scope() {
 bool CQ47Database::ConnectDatabase(bool writable) {
     const bool ok =
         OnServer() ? ConnectServer(writable, m_strTarget) : ConnectFile(writable, DatabasePath());
-    if (!ok) m_strConnectError = OnServer() ? LastError() : QString();
+    m_strConnectError = ok ? QString() : OnServer() ? LastError() : QString();
+    m_bConnectFailed = !ok;
     return ok;
+}
+
+bool CQ47Database::ServerLost() const {
+    if (!OnServer()) return false;
+    return IsConnected() ? !IsAlive() : m_bConnectFailed;
 }
 
 CQ47Database::CQ47Database() {
     CreateTables();
 }
 
-CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress)
-    : m_strDataDir(dataDir), m_strTarget(CAppValues::Get().m_strDatabase), m_pProgress(progress) {
+CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress, Use use)
+    : m_strDataDir(dataDir), m_strTarget(CAppValues::Get().m_strDatabase), m_pProgress(progress),
+      m_use(use) {
     if (!m_strDataDir.isEmpty() && !m_strDataDir.endsWith('/')) m_strDataDir += '/';
     GuardFile(DatabasePath(), QStringLiteral("the database"));
     GuardFile(TemplatePath(), QStringLiteral("the template database"));

@@ -41,11 +41,15 @@ public:
         Quit,  // could not be opened, or was replaced or declined: the program ends
     };
 
+    // What the opener does with the data: only a reader may open a file it cannot write.
+    enum class Use { Change, Read };
+
     // Opens the database in use: the server of the process-wide database target when one is
     // set, else "Database.mdb" of the data folder (empty: the current directory). The template
     // always comes from the data folder. The progress report shows an upgrade; without one the
     // upgrade reports to nobody.
-    explicit CQ47Database(const QString& dataDir, CW32Progress* progress = nullptr);
+    explicit CQ47Database(const QString& dataDir, CW32Progress* progress = nullptr,
+                          Use use = Use::Change);
     // Only the catalogue of empty tables, no file (for merges and tests).
     CQ47Database();
     ~CQ47Database() override;
@@ -67,6 +71,19 @@ public:
     bool OnServer() const { return !m_strTarget.isEmpty(); }
     // Why the database could not be reached, when it could not.
     QString ConnectError() const { return m_strConnectError; }
+    // Opens a connection to the database in use (the server or the file) that stays open until
+    // Disconnect().
+    bool OpenConnection(bool writable) { return ConnectDatabase(writable); }
+    // Whether the server went away: the last connection attempt failed, or the open connection
+    // broke. Always false for a file.
+    bool ServerLost() const;
+    // Why the database file or its folder cannot be written; empty when both can (and always on
+    // a server).
+    QString WriteProblem() const;
+    // Whether another program holds the file's write lock now (never on a server).
+    bool HeldByAnother() const;
+    // What a person reads when another program holds the file.
+    QString BusyText() const;
     QString TemplatePath() const { return m_strDataDir + QStringLiteral("Default.mdb"); }
     int DatabaseVersion() const { return m_nDbVersion; }
     QString DatabaseCode() const { return m_strDbCode; }
@@ -119,6 +136,15 @@ private:
     void CreateTables();
     bool ReadAll();
     OpenResult CheckVersion(int templateVersion, const QString& templateCode);
+    OpenResult CheckTables();
+    OpenResult AskUpgrade(int templateVersion);
+    OpenResult AskReset();
+    // Copies the database beside itself before a reset; the copy's path, empty (with `why`)
+    // when it could not be made.
+    QString KeepBeforeReset(QString& why) const;
+    QString Folder() const;
+    // Why the database file could not be read: missing, held by another program, or broken.
+    QString OpenFailureText() const;
     bool Replace(const QString& replacement);
     bool UpgradeTable(CW32Database& target, int index, bool converting, int newVersion);
     static void ConvertTypes(CW32DatabaseTable& table);
@@ -131,10 +157,13 @@ private:
     QString m_strTarget;
     QString m_strConnectError;
     CW32Progress* m_pProgress = nullptr;
+    Use m_use = Use::Change;
+    QStringList m_missingTables; // tables that could not be read at the last opening
     int m_nDbVersion = 0;
     QString m_strDbCode;
     int m_nTimeFormatField = -1;
     int m_nDateFormatField = -1;
     bool m_bQuit = false;
     bool m_bReplaced = false;
+    bool m_bConnectFailed = false; // the last ConnectDatabase() failed
 };

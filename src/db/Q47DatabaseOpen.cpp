@@ -5,10 +5,17 @@
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString AppName() {
@@ -19,6 +26,35 @@ QString MissingText() {
     return QStringLiteral(
                "Inaccessible or missing Database files.\n\nYou may need to reinstall the ") +
            AppName() + '.';
+}
+
+QString NewerText(int version) {
+    return QStringLiteral("This database was made by a newer version (%1) of the program; "
+                          "install that version or newer.")
+        .arg(version);
+}
+
+QString ServerResetText(int version, const QString& code) {
+    return QStringLiteral("The database on the server was made for another version (%1, code "
+                          "%2) and this program cannot use it.\n\nIt is not reset from here: a "
+                          "reset would remove the data of every PC that uses it. Nothing was "
+                          "changed.")
+        .arg(version)
+        .arg(code.isEmpty() ? QStringLiteral("none") : code);
+}
+
+// Why `path` cannot be written; empty when it can. A file or folder without any write
+// permission counts as read-only even for a user whom the system would let write it: somebody
+// marked it so on purpose.
+QString NoWriteReason(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (!(status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        return QStringLiteral("it is marked read-only (mode %1)")
+            .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (::access(name.constData(), W_OK) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
 }
 
 const char* kFailedText = "Database upgrade failed!";
@@ -47,7 +83,64 @@ CQ47Database::OpenResult CQ47Database::Quit(const QString& message) {
     return OpenResult::Quit;
 }
 
+QString CQ47Database::Folder() const {
+    return QFileInfo(DatabasePath()).absolutePath();
+}
+
+QString CQ47Database::WriteProblem() const {
+    if (OnServer()) return {};
+    const QString file = QFileInfo(DatabasePath()).fileName();
+    if (QFileInfo::exists(DatabasePath())) {
+        const QString why = NoWriteReason(DatabasePath());
+        if (!why.isEmpty())
+            return QStringLiteral("The database %1 is read-only.\n\nIt is in %2: %3. Nothing was "
+                                  "changed; make the file writable to use it here.")
+                .arg(file, Folder(), why);
+    }
+    // SQLite writes its journal beside the file.
+    const QString why = NoWriteReason(Folder());
+    if (why.isEmpty()) return {};
+    return QStringLiteral("The data folder %1 cannot be written: %2.\n\nThe database %3 in it "
+                          "cannot be changed. Nothing was changed.")
+        .arg(Folder(), why, file);
+}
+
+bool CQ47Database::HeldByAnother() const {
+    if (OnServer() || !QFileInfo::exists(DatabasePath())) return false;
+    const QString name = QStringLiteral("pq47-lock-probe");
+    bool held = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(DatabasePath());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (probe.open()) {
+            QSqlQuery query(probe);
+            held = !query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                   query.lastError().nativeErrorCode() == QLatin1String("5");
+            if (!held) query.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return held;
+}
+
+QString CQ47Database::BusyText() const {
+    return QStringLiteral("The database %1 is in use by another program.\n\nPlease try again "
+                          "when that program has finished with it.")
+        .arg(QFileInfo(DatabasePath()).fileName());
+}
+
+QString CQ47Database::OpenFailureText() const {
+    const QString file = QFileInfo(DatabasePath()).fileName();
+    if (!QFileInfo::exists(DatabasePath())) return MissingText();
+    if (LastErrorBusy()) return BusyText();
+    return QStringLiteral("The database %1 in %2 cannot be opened: %3.")
+        .arg(file, Folder(),
+             LastError().isEmpty() ? QStringLiteral("unknown reason") : LastError());
+}
+
 bool CQ47Database::ReadAll() {
+    m_missingTables.clear();
     if (!ConnectDatabase(false)) return false;
     if (OnServer()) {
         QList<CW32DatabaseField> fields;
@@ -60,7 +153,10 @@ bool CQ47Database::ReadAll() {
     }
     const bool inspect = CW32Prompt::Current().IsKeyDown(W32Key::Ctrl);
     for (auto& table : m_tables) {
-        if (!ReadTable(*table)) table->Clear(); // a table that cannot be read stays empty
+        if (!ReadTable(*table)) {
+            table->Clear();
+            m_missingTables << table->m_strName;
+        }
         table->Prepare(inspect);
     }
     Disconnect();
@@ -89,49 +185,94 @@ CQ47Database::OpenResult CQ47Database::Open() {
         if (!ReadAll()) return Quit(ServerText(m_strConnectError));
         return CheckVersion(info.m_nVersion, info.m_strCode);
     }
-    if (!QFileInfo::exists(DatabasePath()) && !QFile::copy(TemplatePath(), DatabasePath()))
-        return Quit(MissingText());
-    QFile(DatabasePath()).setPermissions(QFile(DatabasePath()).permissions() | QFile::WriteOwner);
-    if (!ReadAll()) return Quit(MissingText());
+    if (!QFileInfo::exists(DatabasePath())) {
+        if (const QString why = WriteProblem(); !why.isEmpty()) return Quit(why);
+        // A new file of our own: writable by its owner, whatever mode the template has.
+        if (!ReplaceFile(TemplatePath(), DatabasePath(),
+                         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                             QFile::ReadOther))
+            return Quit(MissingText());
+    }
+    if (m_use == Use::Change)
+        if (const QString why = WriteProblem(); !why.isEmpty()) return Quit(why);
+    if (!ReadAll()) return Quit(OpenFailureText());
     return CheckVersion(info.m_nVersion, info.m_strCode);
 }
 
 CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
                                                     const QString& templateCode) {
-    if (templateVersion == m_nDbVersion && templateCode == m_strDbCode) return OpenResult::Ready;
-    QString replacement;
+    // What this program does not know is never replaced, not even on request.
+    if (m_nDbVersion > templateVersion) return Quit(NewerText(m_nDbVersion));
+    if (templateVersion == m_nDbVersion && templateCode == m_strDbCode) return CheckTables();
+    if (!OnServer())
+        if (const QString why = WriteProblem(); !why.isEmpty()) return Quit(why);
+    if (m_nDbVersion > 99 && templateCode == m_strDbCode) return AskUpgrade(templateVersion);
+    if (OnServer()) return Quit(ServerResetText(m_nDbVersion, m_strDbCode));
+    return AskReset();
+}
+
+CQ47Database::OpenResult CQ47Database::CheckTables() {
+    if (m_missingTables.isEmpty()) return OpenResult::Ready;
+    const QString where =
+        OnServer() ? QStringLiteral("The database on the server")
+                   : QStringLiteral("The database %1").arg(QFileInfo(DatabasePath()).fileName());
+    return Quit(QStringLiteral("%1 has no readable table %2.\n\nIt cannot be used as it is. "
+                               "Nothing was changed; restore it from a backup.")
+                    .arg(where, m_missingTables.join(QStringLiteral(", "))));
+}
+
+CQ47Database::OpenResult CQ47Database::AskUpgrade(int templateVersion) {
+    const QString question =
+        QStringLiteral("DATABASE UPDATE REQUIRED\n\nThis new version of the ") + AppName() +
+        QStringLiteral(" needs to upgrade the existing Database on your computer.\n\nContinue?");
+    if (W32Question(question, W32Buttons::OkCancel, W32Answer::Cancel) != W32Answer::Ok)
+        return Quit({});
+    if (OnServer()) return Replaced(ReplaceOnServer(true, templateVersion));
     QTemporaryFile upgraded(m_strDataDir.isEmpty()
                                 ? QStringLiteral("upgrade-XXXXXX.mdb")
                                 : m_strDataDir + QStringLiteral("upgrade-XXXXXX.mdb"));
-    if (m_nDbVersion > 99 && templateVersion >= m_nDbVersion && templateCode == m_strDbCode) {
-        const QString question =
-            QStringLiteral("DATABASE UPDATE REQUIRED\n\nThis new version of the ") + AppName() +
-            QStringLiteral(
-                " needs to upgrade the existing Database on your computer.\n\nContinue?");
-        if (W32Question(question, W32Buttons::OkCancel, W32Answer::Cancel) == W32Answer::Ok) {
-            if (OnServer()) return Replaced(ReplaceOnServer(true, templateVersion));
-            if (upgraded.open() &&
-                (upgraded.close(), Upgrade(upgraded.fileName(), templateVersion)))
-                replacement = upgraded.fileName();
-            else
-                W32Message(kFailedText, W32Icon::Stop);
-        }
-    } else {
-        const QString question =
-            QStringLiteral("*** IMPORTANT DATABASE UPGRADE REQUIRED ***\n\nThis version of the ") +
-            AppName() +
-            QStringLiteral(" is incompatible with the existing Database on your computer.\n\n"
-                           "PLEASE NOTE: This upgrade will remove all of the existing data of the "
-                           "Database tables and reset them to they default empty states.\n\n"
-                           "Do you want to upgrade the Database now?");
-        if (W32Question(question, W32Buttons::YesNo, W32Answer::No, W32Icon::Stop) ==
-            W32Answer::Yes) {
-            if (OnServer()) return Replaced(ReplaceOnServer(false, templateVersion));
-            replacement = TemplatePath();
-        }
-    }
-    if (!replacement.isEmpty()) return Replaced(Replace(replacement));
-    return Quit({});
+    if (!upgraded.open()) return Replaced(false);
+    upgraded.close();
+    if (!Upgrade(upgraded.fileName(), templateVersion)) return Replaced(false);
+    return Replaced(Replace(upgraded.fileName()));
+}
+
+CQ47Database::OpenResult CQ47Database::AskReset() {
+    const QString question =
+        QStringLiteral("*** IMPORTANT DATABASE UPGRADE REQUIRED ***\n\nThis version of the ") +
+        AppName() +
+        QStringLiteral(" is incompatible with the existing Database on your computer.\n\n"
+                       "PLEASE NOTE: This upgrade will remove all of the existing data of the "
+                       "Database tables and reset them to they default empty states. A copy of "
+                       "the old Database is kept beside it.\n\n"
+                       "Do you want to upgrade the Database now?");
+    if (W32Question(question, W32Buttons::YesNo, W32Answer::No, W32Icon::Stop, true) !=
+        W32Answer::Yes)
+        return Quit({});
+    QString why;
+    const QString kept = KeepBeforeReset(why);
+    if (kept.isEmpty())
+        return Quit(QStringLiteral("The old database could not be kept beside it (%1), so it "
+                                   "was not reset. Nothing was changed.")
+                        .arg(why));
+    const bool done = Replace(TemplatePath());
+    if (done) W32Message(QStringLiteral("The old database was kept as %1.").arg(kept));
+    return Replaced(done);
+}
+
+// "Database.before-reset-DATE.mdb" beside the database, numbered when that name is taken.
+QString CQ47Database::KeepBeforeReset(QString& why) const {
+    const QString stem = QFileInfo(DatabasePath())
+                             .dir()
+                             .filePath(QStringLiteral("Database.before-reset-") +
+                                       QDate::currentDate().toString(Qt::ISODate));
+    QString kept = stem + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = stem + QStringLiteral("-%1.mdb").arg(n);
+    QFile source(DatabasePath());
+    if (source.copy(kept)) return kept;
+    why = source.errorString();
+    return {};
 }
 
 CQ47Database::OpenResult CQ47Database::Replaced(bool done) {
@@ -144,7 +285,8 @@ CQ47Database::OpenResult CQ47Database::Replaced(bool done) {
 }
 
 // Puts the replacement in place of "Database.mdb" in one step: a copy is made beside it and
-// renamed over it, so a failure at any point leaves the old database as it was.
+// renamed over it, so a failure at any point leaves the old database as it was. The new file
+// keeps the old one's mode.
 bool CQ47Database::Replace(const QString& replacement) {
-    return ReplaceFile(replacement, DatabasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    return ReplaceFile(replacement, DatabasePath(), QFile(DatabasePath()).permissions());
 }

@@ -16,6 +16,8 @@ bool CQ47Database::Upgrade(const QString& target, int newVersion) {
     progress.SetLine(0, QStringLiteral("Reading Database Tables"));
     QFile::remove(target);
     if (!QFile::copy(TemplatePath(), target)) return false;
+    // Written here, so writable while it is built; the mode of the database it replaces is
+    // given to it when it takes that one's place.
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     CW32Database output;
     if (!output.ConnectFile(true, target)) return false;

@@ -82,9 +82,14 @@ bool CW32Database::Connect(bool writable, const QString& connectionString) {
         QSqlDatabase::removeDatabase(m_strConnection);
         db = QSqlDatabase::addDatabase(m_strDriver, m_strConnection);
     }
+    m_strLastError.clear();
+    m_bBusy = false;
     if (IsSqlite()) {
         // The driver would create a missing file; a connection never does.
-        if (!QFileInfo(path).isFile()) return false;
+        if (!QFileInfo(path).isFile()) {
+            m_strLastError = QStringLiteral("no such file");
+            return false;
+        }
         db.setDatabaseName(path);
         db.setConnectOptions(
             writable ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")
@@ -95,13 +100,15 @@ bool CW32Database::Connect(bool writable, const QString& connectionString) {
                                       : QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
     }
     if (!db.open()) {
-        TraceError(QStringLiteral("Connect"), db.lastError().text());
+        NoteError(db.lastError());
+        TraceError(QStringLiteral("Connect"), m_strLastError);
         return false;
     }
     // Opening is lazy: make sure the file really is a database.
     QSqlQuery probe(db);
     if (IsSqlite() && !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        TraceError(QStringLiteral("Connect"), probe.lastError().text());
+        NoteError(probe.lastError());
+        TraceError(QStringLiteral("Connect"), m_strLastError);
         probe.finish();
         db.close();
         return false;
@@ -110,6 +117,13 @@ bool CW32Database::Connect(bool writable, const QString& connectionString) {
     m_bWritable = writable;
     W32Trace(lcDb, "CW32Database::Connect() -> %s\n", qPrintable(connectionString));
     return true;
+}
+
+// SQLite's own codes: 5 busy, 6 locked (another connection holds the file).
+void CW32Database::NoteError(const QSqlError& error) {
+    m_strLastError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString code = error.nativeErrorCode();
+    m_bBusy = IsSqlite() && (code == QLatin1String("5") || code == QLatin1String("6"));
 }
 
 void CW32Database::Disconnect() {

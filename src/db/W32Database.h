@@ -4,6 +4,7 @@
 #include "db/W32DatabaseTable.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
@@ -35,6 +36,8 @@ public:
     bool IsServer() const;
     // Why the last connection attempt failed, for the person at the screen.
     QString LastError() const { return m_strLastError; }
+    // Whether the last connection attempt failed because another program holds the file.
+    bool LastErrorBusy() const { return m_bBusy; }
     // The records of the last save that stopped because another writer had changed or removed
     // them since they were read here ("UID 7"); empty after any other outcome.
     QStringList LastConflicts() const { return m_conflicts; }
@@ -46,6 +49,8 @@ public:
     void Disconnect();
     bool IsConnected() const { return m_bConnected; }
     bool IsWritable() const { return m_bConnected && m_bWritable; }
+    // Whether the open connection still reaches the server (a file connection always does).
+    bool IsAlive() const;
 
     // One statement without rows; values are bound to its '?' placeholders.
     bool QueryAction(const QString& sql, const QVariantList& values = {});
@@ -109,6 +114,7 @@ private:
     bool WriteServer(CW32DatabaseTable& table, const SaveSql& sql, QStringList* failures,
                      std::vector<uint32_t>& versions);
     static void TraceError(const QString& what, const QString& error);
+    void NoteError(const QSqlError& error);
 
     int m_nMaxValueLength; // 0: whole values
     // The value cut to the maximum length, when one is set and the value is longer.
@@ -120,5 +126,6 @@ private:
     bool m_bNative = false; // SQLite rows read and written through the handle
     bool m_bInTransaction = false;
     QString m_strLastError;
+    bool m_bBusy = false;
     QStringList m_conflicts;
 };

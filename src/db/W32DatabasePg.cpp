@@ -84,6 +84,12 @@ int Unescape(char* begin, char* end) {
     return int(out - begin);
 }
 
+// The server's own words, without the driver's "QPSQL: Unable to connect" tail.
+QString ServerErrorText(const QSqlError& error) {
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text() : text;
+}
+
 // '?' placeholders as PostgreSQL's $1, $2, ...
 QByteArray Numbered(const QString& sql) {
     QString out;
@@ -101,6 +107,13 @@ bool CW32Database::IsServerTarget(const QString& target) {
 
 bool CW32Database::IsServer() const {
     return m_strDriver == QLatin1String("QPSQL");
+}
+
+bool CW32Database::IsAlive() const {
+    if (!m_bConnected) return false;
+    if (!IsServer()) return true;
+    PGconn* conn = Conn(Db());
+    return conn && PQstatus(conn) == CONNECTION_OK;
 }
 
 // The target as libpq keywords. A password in it is refused: it would sit in settings, shell
@@ -122,6 +135,17 @@ bool CW32Database::ServerOptions(const QString& target, bool writable, QString& 
         if (key == QLatin1String("password")) {
             m_strLastError = QStringLiteral("the database target holds a password; keep it in "
                                             "~/.pgpass, PGPASSFILE or a service file instead");
+            PQconninfoFree(parsed);
+            return false;
+        }
+        // "service=site&password=..." reads as one service name that the driver would echo
+        // whole in its error.
+        if (QByteArray(option->val).toLower().contains("password")) {
+            m_strLastError = QStringLiteral("the database target's %1 holds a password setting; "
+                                            "parts of a target are separated by spaces (after "
+                                            "'?' in a URI, by '&'), and a password belongs in "
+                                            "~/.pgpass, PGPASSFILE or a service file")
+                                 .arg(key);
             PQconninfoFree(parsed);
             return false;
         }
@@ -165,7 +189,7 @@ bool CW32Database::ConnectServer(bool writable, const QString& target) {
     if (!db.open() || !Conn(db)) {
         m_strLastError = db.isOpen() ? QStringLiteral("no server handle (%1)")
                                            .arg(QLatin1String(db.driver()->handle().typeName()))
-                                     : db.lastError().text();
+                                     : ServerErrorText(db.lastError());
         TraceError(QStringLiteral("Connect"), m_strLastError);
         return false;
     }

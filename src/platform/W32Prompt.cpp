@@ -47,10 +47,10 @@ void W32Message(const QString& text, W32Icon icon) {
     W32Question(text, W32Buttons::Ok, W32Answer::Ok, icon);
 }
 
-W32Answer W32Question(const QString& text, W32Buttons buttons, W32Answer preselected,
-                      W32Icon icon) {
+W32Answer W32Question(const QString& text, W32Buttons buttons, W32Answer preselected, W32Icon icon,
+                      bool removesData) {
     if (const auto preset = TakePreset(g_nextAnswer)) return *preset;
-    return CW32Prompt::Current().Ask({text, buttons, preselected, icon});
+    return CW32Prompt::Current().Ask({text, buttons, preselected, icon, removesData});
 }
 
 QString W32SaveFileName(const W32FileRequest& request) {

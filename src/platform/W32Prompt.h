@@ -16,6 +16,9 @@ struct W32PromptRequest {
     W32Buttons buttons = W32Buttons::Ok;
     W32Answer preselected = W32Answer::Ok;
     W32Icon icon = W32Icon::None;
+    // Yes would remove data: only a person at the screen may answer it so, never a standing
+    // answer such as pq47ctl's --yes.
+    bool removesData = false;
 };
 
 // A "Save As" question: the caption, the name proposed and the file types offered
@@ -49,7 +52,7 @@ public:
 // Shorthands over the current prompt.
 void W32Message(const QString& text, W32Icon icon = W32Icon::None);
 W32Answer W32Question(const QString& text, W32Buttons buttons, W32Answer preselected,
-                      W32Icon icon = W32Icon::Question);
+                      W32Icon icon = W32Icon::Question, bool removesData = false);
 // Empty when cancelled.
 QString W32SaveFileName(const W32FileRequest& request);
 

@@ -140,7 +140,7 @@ TEST(Q47Database, VersionMismatchesAskTheRightQuestionAndDecliningChangesNothing
     const Case cases[] = {
         {"105002", "PQ47", "DATABASE UPDATE REQUIRED"},
         {"50", "PQ47", "*** IMPORTANT DATABASE UPGRADE REQUIRED ***"},
-        {"106002", "PQ47", "*** IMPORTANT DATABASE UPGRADE REQUIRED ***"}, // no downgrade
+        {"106002", "PQ47", "This database was made by a newer version (106002)"}, // no downgrade
         {"106001", "OTHER", "*** IMPORTANT DATABASE UPGRADE REQUIRED ***"},
     };
     for (const Case& c : cases) {

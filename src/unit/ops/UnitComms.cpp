@@ -32,6 +32,20 @@ bool CUnitComms::ReportFailure(const QString& text, bool show) {
     return false;
 }
 
+QString CUnitComms::DatabaseFailure(const QString& text) {
+    m_bDatabaseFailed = true;
+    if (!m_db.OnServer()) {
+        if (m_db.HeldByAnother()) return m_db.BusyText();
+        const QString why = m_db.WriteProblem();
+        return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
+    }
+    if (!m_db.ServerLost()) return text;
+    const QString reason = m_db.ConnectError().section('\n', 0, 0).trimmed();
+    return QStringLiteral("The connection to the database server was lost%1.\n\nWhat was not "
+                          "stored stays on the Unit; synchronise again when the server is back.")
+        .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+}
+
 void CUnitComms::ReportEvent(const QString& text) {
     m_progress.AddEvent(QStringLiteral("Unit %1: %2").arg(m_strUnitSerial, text));
 }
@@ -70,12 +84,13 @@ void CUnitComms::LoadReferenceChecksums() {
 
 bool CUnitComms::SaveTable(Q47Table table) {
     if (!m_db.SaveTable(m_db.Table(table)))
-        return ReportFailure(QStringLiteral("Failed to save database updates."));
+        return ReportFailure(DatabaseFailure(QStringLiteral("Failed to save database updates.")));
     if (m_onTableSaved) m_onTableSaved(table);
     return true;
 }
 
 bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
+    m_bDatabaseFailed = false;
     m_dwUnitSerial = 0;
     m_versions = {};
     m_nUnitRow = -1;

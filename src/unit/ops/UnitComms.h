@@ -77,6 +77,8 @@ public:
 private:
     bool RegisterUnit();
     bool SaveTable(Q47Table table);
+    // What a failed database step says: the server lost, when it was, else `text`.
+    QString DatabaseFailure(const QString& text);
     bool CommsFailure() { return ReportFailure(QStringLiteral("Unit communications failure.")); }
     void LoadReferenceChecksums();
     bool SendTime();
@@ -114,4 +116,5 @@ private:
     bool m_bWarnBeforeUpdate = true;
     bool m_bPcLinkOn = false;
     QString m_strLastError = QStringLiteral("Failed");
+    bool m_bDatabaseFailed = false; // the Unit being opened failed on the database, not the link
 };

@@ -34,7 +34,9 @@ bool CUnitComms::SynchroniseUnits() {
             if (taken <= 0) continue;
         }
         if (!OpenUnit(i, true)) {
-            ReportEvent(QStringLiteral("Failed to communicate with unit"));
+            ReportEvent(m_bDatabaseFailed
+                            ? QStringLiteral("Failed to record the Unit in the database")
+                            : QStringLiteral("Failed to communicate with unit"));
             success = false;
             continue;
         }

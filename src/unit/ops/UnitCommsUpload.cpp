@@ -13,7 +13,7 @@ namespace {
 class CConnection {
 public:
     explicit CConnection(CQ47Database& db) : m_db(db) {
-        if (!db.IsWritable()) m_bMade = db.ConnectFile(true, db.DatabasePath());
+        if (!db.IsWritable()) m_bMade = db.OpenConnection(true);
     }
     ~CConnection() {
         if (m_bMade) m_db.Disconnect();
@@ -159,7 +159,7 @@ int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {
         }
         if (ok) return added;
     } else {
-        ReportFailure(QStringLiteral("UID Assignment failed."));
+        ReportFailure(DatabaseFailure(QStringLiteral("UID Assignment failed.")));
     }
     // Rows that never reached the file must not pass for uploaded at the next attempt.
     while (results.GetRecordCount() > first)
