@@ -16,17 +16,6 @@ constexpr Q47Table kOrder[] = {TBL_SITES,     TBL_ASSAYS,    TBL_USERS,
                                TBL_LOCATIONS, TBL_TESTPLANS, TBL_PROTOCOLS,
                                TBL_UNITS,     TBL_WORKLIST,  TBL_FILTERS};
 
-// A PostgreSQL array literal of texts.
-QString ArrayLiteral(const QStringList& values) {
-    QStringList quoted;
-    for (QString value : values)
-        quoted << '"' +
-                      value.replace('\\', QStringLiteral("\\\\"))
-                          .replace('"', QStringLiteral("\\\"")) +
-                      '"';
-    return '{' + quoted.join(',') + '}';
-}
-
 class CServerCopy {
 public:
     CServerCopy(CW32Database& from, CW32Database& into) : m_from(from), m_into(into) {}
@@ -261,7 +250,7 @@ bool CServerCopy::CopyResultBatch(std::vector<CW32DatabaseRecord>& rows,
                           QStringLiteral("SELECT id FROM unnest(?::text[]) AS id WHERE (SELECT "
                                          "true FROM \"Results\" WHERE lower(\"ResultID\") = id "
                                          "LIMIT 1)"),
-                          {ArrayLiteral(ids)}))
+                          {CW32Database::PgTextArray(ids)}))
         return Fail(QStringLiteral("the server's results could not be looked up"));
     QSet<QString> held;
     for (const CW32DatabaseRecord& row : found)

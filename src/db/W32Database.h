@@ -81,6 +81,7 @@ public:
                         const std::vector<CW32DatabaseRecord>& rows);
 
     static QString QuoteName(const QString& name);
+    static QString PgTextArray(const QStringList& values);
     // The value as it is written for a field of this type (text kept, empty numbers as "0").
     static QString FormatValue(const CW32DatabaseField& field, const QString& value);
 

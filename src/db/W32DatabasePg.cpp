@@ -259,18 +259,18 @@ bool CW32Database::QueryRowsServer(std::vector<CW32DatabaseRecord>& rows, const 
     return true;
 }
 
-namespace {
-// A PostgreSQL array literal of texts.
-QByteArray ArrayLiteral(const QStringList& values) {
+// A PostgreSQL array literal of texts, bound as one value.
+QString CW32Database::PgTextArray(const QStringList& values) {
     QStringList quoted;
     for (QString value : values)
         quoted << '"' +
                       value.replace('\\', QStringLiteral("\\\\"))
                           .replace('"', QStringLiteral("\\\"")) +
                       '"';
-    return ('{' + quoted.join(',') + '}').toUtf8();
+    return '{' + quoted.join(',') + '}';
 }
 
+namespace {
 // One prepared statement of a save, run with text parameters.
 class ServerStatement {
 public:
@@ -339,7 +339,7 @@ QStringList CW32Database::ServerConflicts(const CW32DatabaseTable& table) {
                                        "ANY(?::%3[]) FOR UPDATE")
                             .arg(key, QuoteName(table.m_strName), type);
     PGconn* conn = Conn(Db());
-    const QByteArray keys = ArrayLiteral(expected.keys());
+    const QByteArray keys = PgTextArray(expected.keys()).toUtf8();
     const char* values[] = {keys.constData()};
     const Result result(
         PQexecParams(conn, Numbered(sql).constData(), 1, nullptr, values, nullptr, nullptr, 0),
