@@ -305,9 +305,10 @@ TEST_F(DeskTest, StatusBarFollowsFilterEditAndLogin) {
         QApplication::processEvents();
     }
     EXPECT_EQ(Status("statusChanges"), "Unsaved changes");
-    // The editor was a window of its own: offscreen, nobody hands the activation back.
-    m_window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    // The editor was a window of its own: offscreen, nobody hands the activation back, and the
+    // last window the platform activated may be a hidden menu's.
+    QApplication::setActiveWindow(m_window.get());
+    ASSERT_EQ(QApplication::activeWindow(), m_window.get());
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Status("statusChanges"), "No unsaved changes");
 
