@@ -75,7 +75,8 @@ QString CtlUsage() {
     text += Option("--database TARGET",
                    "the PostgreSQL database to use instead of the data folder's file: a libpq "
                    "URI or service=NAME (passwords: ~/.pgpass, PGPASSFILE)");
-    text += Option("--yes", "answer OK / Yes when the database asks to be upgraded or reset");
+    text += Option("--yes", "answer OK / Yes when the database asks to be upgraded; never a "
+                            "question that removes data");
     text += Option("--help", "this text");
     text += Option("--version", "the program name and its version");
     text += QStringLiteral("\ncommands:\n");
