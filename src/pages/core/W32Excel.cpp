@@ -1,8 +1,8 @@
 #include "pages/core/W32Excel.h"
 
+#include "db/CsvCell.h"
 #include "db/OutputFile.h"
 
-#include <QRegularExpression>
 #include <charconv>
 
 namespace {
@@ -21,14 +21,6 @@ QString CW32Excel::CsvPath(const QString& path) {
     const qsizetype dot = path.lastIndexOf('.');
     if (dot > folder) return path.left(dot + 1) + QStringLiteral("csv");
     return path + QStringLiteral(".csv");
-}
-
-bool CW32Excel::LooksLikeFormula(const QString& text) {
-    static const QString leaders = QStringLiteral("=+-@\t\r");
-    if (text.isEmpty() || !leaders.contains(text[0])) return false;
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return !number.match(text).hasMatch();
 }
 
 bool CW32Excel::Open(const QString& path) {
@@ -68,7 +60,7 @@ void CW32Excel::BeginCell() {
 
 void CW32Excel::WriteText(const QString& text) {
     BeginCell();
-    QString cell = LooksLikeFormula(text) ? '\'' + text : text;
+    QString cell = CsvGuarded(text);
     cell.replace('"', QLatin1String("\"\""));
     m_pending += '"';
     m_pending += cell.toUtf8();

@@ -42,8 +42,6 @@ public:
 
     // The path with the extension of its file name part replaced by "csv" (or ".csv" added).
     static QString CsvPath(const QString& path);
-    // Whether a spreadsheet would take the text for a formula.
-    static bool LooksLikeFormula(const QString& text);
 
 private:
     void BeginCell();

@@ -1,9 +1,9 @@
 #include "reports/core/ReportCsv.h"
 
-#include "pages/core/W32Excel.h"
+#include "db/CsvCell.h"
 
 QByteArray ReportCsvField(const QString& text) {
-    QString cell = CW32Excel::LooksLikeFormula(text) ? QLatin1Char('\'') + text : text;
+    QString cell = CsvGuarded(text);
     const bool quote = cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
                        cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
     if (!quote) return cell.toUtf8();
