@@ -1,6 +1,7 @@
 // Cells of any text written by both CSV writers (the page export and the reports') and read
 // back by a strict RFC 4180 reader: each gives the same rows of cells, a text a spreadsheet
 // would run as a formula coming back with the apostrophe the writers put before it.
+#include "db/CsvCell.h"
 #include "pages/core/W32Excel.h"
 #include "reports/core/ReportCsv.h"
 
@@ -61,7 +62,7 @@ Rows Expected(const Rows& cells) {
     Rows out = cells;
     for (QStringList& row : out)
         for (QString& cell : row)
-            if (CW32Excel::LooksLikeFormula(cell)) cell.prepend(QLatin1Char('\''));
+            cell = CsvGuarded(cell);
     return out;
 }
 
