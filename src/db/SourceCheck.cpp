@@ -17,7 +17,8 @@ QString CheckTables(CW32Database& db) {
     for (int i = 0; i < TBL_COUNT; ++i) {
         const QString name = CQ47Database::TableName(static_cast<Q47Table>(i));
         QList<CW32DatabaseField> fields;
-        if (db.ReadFields(name, fields) && fields[0].m_strName != QLatin1String("UID"))
+        if (db.ReadFields(name, fields) && !fields.isEmpty() &&
+            fields[0].m_strName != QLatin1String("UID"))
             return QStringLiteral("its table %1 does not begin with the field UID").arg(name);
     }
     return {};
