@@ -15,11 +15,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 
 # The data folder: the template and a database with the generated Results rows.
 data=$work/data
-mkdir -p "$data"
-cp "$build/resources/Default.mdb" "$data/Default.mdb"
-cp "$data/Default.mdb" "$data/Database.mdb"
-chmod u+w "$data"/*.mdb
-"$build/bench/db/db_bench" generate "$data/Database.mdb" "$rows"
+source "$root/bench/datafolder.sh"
+results_data_folder "$data" "$rows"
 
 # One run: prints "wall-seconds peak-MB"; the rest is the command.
 measure() {

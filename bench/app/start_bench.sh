@@ -17,11 +17,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM="$
 
 # The data folder: the template and a database with the generated Results rows.
 data=$work/data
-mkdir -p "$data"
-cp "$build/resources/Default.mdb" "$data/Default.mdb"
-cp "$data/Default.mdb" "$data/Database.mdb"
-chmod u+w "$data"/*.mdb
-"$build/bench/db/db_bench" generate "$data/Database.mdb" "$rows"
+source "$root/bench/datafolder.sh"
+results_data_folder "$data" "$rows"
 
 # The disclaimer of this version counts as accepted; the data folder is the bench's own.
 source "$root/bench/app/common.sh"

@@ -16,11 +16,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 # The data folder: the template and a database with the generated Results rows, reshaped.
 data=$work/data
 db=$data/Database.mdb
-mkdir -p "$data"
-cp "$build/resources/Default.mdb" "$data/Default.mdb"
-cp "$data/Default.mdb" "$db"
-chmod u+w "$data"/*.mdb
-"$build/bench/db/db_bench" generate "$db" "$rows" >/dev/null
+source "$root/bench/datafolder.sh"
+results_data_folder "$data" "$rows" >/dev/null
 source "$root/bench/reports/reshape.sh"
 reshape "$db"
 
