@@ -101,7 +101,7 @@ private:
     bool QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                          const QVariantList& values);
     bool ReadCounter(const QString& table, QString& counter);
-    bool SwapCounter(const QString& table, const QString& from, int to);
+    bool WriteCounter(QSqlQuery& query, const QString& sql, const QVariantList& values);
     struct SaveSql {
         QString insert, update, remove;
     };

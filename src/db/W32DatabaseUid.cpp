@@ -1,14 +1,16 @@
-// Record identifiers from the counter table "Pages". Allocation is a compare-and-swap on the
-// counter row, so two processes sharing the file never receive the same identifier.
+// Record identifiers from the counter table "Pages". Each allocation is one UPDATE that moves the
+// counter and hands back its new value: writers sharing the database never receive the same
+// identifier, and none has to retry while another keeps winning a race.
 #include "db/W32Database.h"
 
 #include "platform/W32Trace.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <limits>
 
 namespace {
-constexpr int kSwapAttempts = 100;
+constexpr int kMaxUid = std::numeric_limits<int>::max();
 }
 
 bool CW32Database::ReadCounter(const QString& table, QString& counter) {
@@ -21,13 +23,12 @@ bool CW32Database::ReadCounter(const QString& table, QString& counter) {
     return true;
 }
 
-// Sets the counter to `to` only if it still reads `from`; false when another writer came first.
-bool CW32Database::SwapCounter(const QString& table, const QString& from, int to) {
-    const QString sql =
-        QStringLiteral("UPDATE \"Pages\" SET \"NextUID\"=? WHERE \"Table\"=? AND \"NextUID\"=?");
+// Runs one write on the counter; a failure keeps the server's reason.
+bool CW32Database::WriteCounter(QSqlQuery& query, const QString& sql, const QVariantList& values) {
     W32Trace(lcDb, "CW32Database::QueryAction (\"%s\")\n", qPrintable(sql));
-    QSqlQuery query(Db());
-    return Execute(query, sql, {QString::number(to), table, from}) && query.numRowsAffected() == 1;
+    if (Execute(query, sql, values)) return true;
+    m_strLastError = query.lastError().text();
+    return false;
 }
 
 int CW32Database::GetNextUID(const QString& table) {
@@ -36,23 +37,20 @@ int CW32Database::GetNextUID(const QString& table) {
 
 int CW32Database::ReserveUIDs(const QString& table, int count) {
     if (!IsWritable() || count <= 0) return 0;
-    for (int attempt = 0; attempt < kSwapAttempts; ++attempt) {
-        QString counter;
-        if (!ReadCounter(table, counter)) return 0;
-        const int first = W32ToInt(counter);
-        if (first <= 0 || first > std::numeric_limits<int>::max() - count) return 0;
-        if (SwapCounter(table, counter, first + count)) return first;
-    }
-    return 0;
+    const QString sql = QStringLiteral(
+        "UPDATE \"Pages\" SET \"NextUID\"=CAST(CAST(\"NextUID\" AS INTEGER)+? AS VARCHAR(16)) "
+        "WHERE \"Table\"=? AND CAST(\"NextUID\" AS INTEGER) BETWEEN 1 AND ? RETURNING \"NextUID\"");
+    QSqlQuery query(Db());
+    if (!WriteCounter(query, sql, {count, table, kMaxUid - count}) || !query.next()) return 0;
+    return W32ToInt(query.value(0).toString()) - count;
 }
 
 bool CW32Database::ReserveUID(const QString& table, int uid) {
-    if (!IsWritable() || uid == std::numeric_limits<int>::max()) return false;
-    for (int attempt = 0; attempt < kSwapAttempts; ++attempt) {
-        QString counter;
-        if (!ReadCounter(table, counter)) return false;
-        if (uid < W32ToInt(counter)) return true;
-        if (SwapCounter(table, counter, uid + 1)) return true;
-    }
-    return false;
+    if (!IsWritable() || uid == kMaxUid) return false;
+    const QString sql = QStringLiteral("UPDATE \"Pages\" SET \"NextUID\"=? WHERE \"Table\"=? AND "
+                                       "CAST(\"NextUID\" AS INTEGER) <= ?");
+    QSqlQuery query(Db());
+    if (!WriteCounter(query, sql, {QString::number(uid + 1), table, uid})) return false;
+    QString counter; // unchanged: the counter is beyond `uid` already, if the table has one
+    return query.numRowsAffected() == 1 || ReadCounter(table, counter);
 }

@@ -139,7 +139,8 @@ TEST(PgDatabase, SavesHostileTextAndHandsOutUidsInBlocks) {
     a.start(worker, {target, "105", "5"});
     b.start(worker, {target, "105", "1"});
     ASSERT_TRUE(a.waitForFinished(60000) && b.waitForFinished(60000));
-    ASSERT_EQ(a.exitCode() + b.exitCode(), 0) << a.readAllStandardError().constData();
+    ASSERT_EQ(a.exitCode() + b.exitCode(), 0)
+        << a.readAllStandardError().constData() << b.readAllStandardError().constData();
     const QStringList all =
         QString::fromLatin1(a.readAllStandardOutput() + b.readAllStandardOutput())
             .split('\n', Qt::SkipEmptyParts);

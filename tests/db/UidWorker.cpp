@@ -12,14 +12,19 @@ int main(int argc, char** argv) {
     CW32Database db;
     const QString target = QString::fromLocal8Bit(argv[1]);
     if (!(CW32Database::IsServerTarget(target) ? db.ConnectServer(true, target)
-                                               : db.ConnectFile(true, target)))
+                                               : db.ConnectFile(true, target))) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(db.LastError()));
         return 1;
+    }
     const int count = atoi(argv[2]);
     const int block = argc == 4 ? atoi(argv[3]) : 1;
     for (int i = 0; i < count; i += block) {
         const int first = block == 1 ? db.GetNextUID(QStringLiteral("People"))
                                      : db.ReserveUIDs(QStringLiteral("People"), block);
-        if (first <= 0) return 2;
+        if (first <= 0) {
+            std::fprintf(stderr, "reserve: %s\n", qPrintable(db.LastError()));
+            return 2;
+        }
         for (int k = 0; k < block; ++k)
             std::printf("%d\n", first + k);
     }
