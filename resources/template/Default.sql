@@ -9,6 +9,8 @@
 --   * ColumnInfo, the column descriptions the pages read their titles, alignment,
 --     type codes and limits from (SQLite has no column remarks of its own);
 --   * Pages, the identifier counters;
+--   * AuditTrail and CorrectiveActions (their triggers come from AuditTriggers.sql, read
+--     after this file by the build and by the program);
 --   * in every application table a row with UID 0, the default record that new rows
 --     are made from, and the built-in rows a fresh site needs (marked Locked = 1, so an
 --     upgrade keeps the template's version of them).
@@ -44,4 +46,5 @@ BEGIN;
 .read Filters.sql
 .read Settings.sql
 .read Counters.sql
+.read AuditTrail.sql
 COMMIT;

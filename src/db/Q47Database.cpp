@@ -65,6 +65,7 @@ CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress, Use u
     GuardFile(DatabasePath(), QStringLiteral("the database"));
     GuardFile(TemplatePath(), QStringLiteral("the template database"));
     CreateTables();
+    SetSaveTrail(true);
     Open();
 }
 
@@ -100,6 +101,7 @@ bool CQ47Database::ReReadTable(CQ47DatabaseTable& table) {
 
 bool CQ47Database::SaveTable(CQ47DatabaseTable& table) {
     if (!table.m_bChanged) return true;
+    if (!TakeSaveReason(table)) return false;
     Scope scope(*this, true);
     return scope.Ok() && CW32Database::SaveTable(table);
 }
@@ -112,7 +114,7 @@ bool CQ47Database::SaveAll() {
     Scope scope(*this, true);
     if (!scope.Ok()) return false;
     for (auto& table : m_tables)
-        if (!CW32Database::SaveTable(*table)) return false;
+        if (!TakeSaveReason(*table) || !CW32Database::SaveTable(*table)) return false;
     return true;
 }
 

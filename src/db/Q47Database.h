@@ -115,10 +115,6 @@ public:
     // A server-wide lock named `name`, held by the returned connection while it lives; null when
     // another PC holds it, or without a server.
     std::unique_ptr<CW32Database> LockOnServer(const QString& name);
-    // Carries this database's data into a fresh copy of the template at `target`.
-    bool Upgrade(const QString& target, int newVersion);
-
-private:
     // Opens a connection for the length of one read or save, unless a suitable one is open.
     class Scope {
     public:
@@ -131,7 +127,23 @@ private:
         bool m_bMade = false;
         bool m_bOk = true;
     };
+    // Whether saving changes to stored results asks for a reason (the administrator's choice,
+    // on unless turned off); a change of it is recorded in the audit trail.
+    bool AskReasonForResults();
+    bool SetAskReasonForResults(bool ask, QString* error = nullptr);
+    // Appends one entry to the audit trail in a transaction of its own.
+    bool Record(AuditEntry entry, QString* error = nullptr);
+    // Carries this database's data into a fresh copy of the template at `target`.
+    bool Upgrade(const QString& target, int newVersion);
+
+private:
     bool ConnectDatabase(bool writable);
+    // Makes the audit trail in a database from before it (not for a reader).
+    bool EnsureTrail();
+    // Asks why results change when the save changes them; false when the person cancels.
+    bool TakeSaveReason(const CQ47DatabaseTable& table);
+    // Copies the trail and the corrective actions into the upgraded file and notes the upgrade.
+    bool CarryTrail(CW32Database& output, int newVersion);
     bool ReplaceOnServer(bool keepData, int newVersion);
     void CreateTables();
     bool ReadAll();

@@ -212,7 +212,12 @@ CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
 }
 
 CQ47Database::OpenResult CQ47Database::CheckTables() {
-    if (m_missingTables.isEmpty()) return OpenResult::Ready;
+    if (m_missingTables.isEmpty()) {
+        if (EnsureTrail()) return OpenResult::Ready;
+        return Quit(QStringLiteral("The audit trail could not be added to the database: %1.\n\n"
+                                   "Nothing was changed.")
+                        .arg(m_strConnectError));
+    }
     const QString where =
         OnServer() ? QStringLiteral("The database on the server")
                    : QStringLiteral("The database %1").arg(QFileInfo(DatabasePath()).fileName());

@@ -1,6 +1,7 @@
 // The application database on a PostgreSQL server: creating it from the template source,
 // replacing its tables in one transaction (upgrade and reset), and the server-side locks of
 // synchronisation runs. Moving a database file onto it is ServerCopy's.
+#include "db/AuditTrail.h"
 #include "db/Q47Database.h"
 #include "db/TemplateSql.h"
 
@@ -25,7 +26,7 @@ bool CreateTemplate(CW32Database& db) {
     if (statements.isEmpty()) return false;
     for (const char* statement : kServerStatements)
         statements << QLatin1String(statement);
-    return db.RunServerStatements(statements);
+    return db.RunServerStatements(statements) && GuardAuditTables(db);
 }
 
 // Whether the tables exist, whoever may read them: the catalogue of columns shows only what
@@ -71,8 +72,18 @@ bool CQ47Database::ReplaceOnServer(bool keepData, int newVersion) {
         ok = ok && QueryAction(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QuoteName(table)));
     ok = ok && CreateTemplate(*this);
     const bool converting = m_nDbVersion <= 106000 && newVersion >= 106001;
+    // The trail keeps its rows: it is not among the tables dropped. The data carried over is
+    // one entry, not one per field.
+    SetSaveTrail(false);
     for (int i = 0; ok && keepData && i < TBL_COUNT; ++i)
         ok = UpgradeTable(*this, i, converting, newVersion);
+    SetSaveTrail(true);
+    AuditEntry entry;
+    entry.m_strAction =
+        keepData ? QStringLiteral("database upgrade") : QStringLiteral("database reset");
+    entry.m_strOldValue = QString::number(m_nDbVersion);
+    entry.m_strNewValue = QString::number(newVersion);
+    ok = ok && AppendAuditEntry(*this, entry, nullptr);
     if (ok) return EndTransaction(true);
     EndTransaction(false);
     return false;

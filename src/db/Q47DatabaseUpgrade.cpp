@@ -1,5 +1,6 @@
 #include "db/Q47Database.h"
 
+#include "db/AuditTrail.h"
 #include "platform/W32Progress.h"
 
 #include <QFile>
@@ -27,6 +28,7 @@ bool CQ47Database::Upgrade(const QString& target, int newVersion) {
         if (!UpgradeTable(output, i, converting, newVersion)) return false;
         progress.Step(0);
     }
+    if (!CarryTrail(output, newVersion)) return false;
     output.Disconnect();
     progress.SetLine(1, QStringLiteral("Complete"));
     progress.Finish(QStringLiteral("Complete"), false, 2000);
@@ -82,4 +84,28 @@ void CQ47Database::ConvertTypes(CW32DatabaseTable& table) {
             }
         }
     }
+}
+
+bool CQ47Database::CarryTrail(CW32Database& output, int newVersion) {
+    if (!output.BeginTransaction()) return false;
+    bool ok = output.QueryAction(QStringLiteral("ATTACH DATABASE ? AS old"), {DatabasePath()});
+    std::vector<CW32DatabaseRecord> found;
+    for (const char* table : {"AuditTrail", "CorrectiveActions", "AuditOptions"}) {
+        ok = ok && output.QueryData(found,
+                                    QStringLiteral("SELECT count(*) FROM old.sqlite_master WHERE "
+                                                   "type = 'table' AND name = ?"),
+                                    {QLatin1String(table)});
+        if (ok && found.size() == 1 && found[0].GetValue(0) == QLatin1String("1"))
+            ok = output.QueryAction(
+                QStringLiteral("INSERT INTO main.%1 SELECT * FROM old.%1").arg(table));
+    }
+    AuditEntry entry;
+    entry.m_strAction = QStringLiteral("database upgrade");
+    entry.m_strOldValue = QString::number(m_nDbVersion);
+    entry.m_strNewValue = QString::number(newVersion);
+    QString error;
+    ok = ok && AppendAuditEntry(output, entry, &error);
+    ok = output.EndTransaction(ok) && ok;
+    output.QueryAction(QStringLiteral("DETACH DATABASE old"));
+    return ok;
 }

@@ -84,8 +84,8 @@ QStringList Split(const QString& sql) {
 
 // Table and column names of the CREATE TABLE statements, and index names.
 QSet<QString> DeclaredNames(const QStringList& statements) {
-    static const QRegularExpression table(
-        QStringLiteral("^CREATE\\s+(?:TABLE|INDEX|UNIQUE\\s+INDEX)\\s+(\\w+)"));
+    static const QRegularExpression table(QStringLiteral(
+        "^CREATE\\s+(?:TABLE|INDEX|UNIQUE\\s+INDEX)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"));
     static const QRegularExpression column(QStringLiteral(
         "(?:\\(|,)\\s*(?!PRIMARY\\b|UNIQUE\\b|CONSTRAINT\\b|CHECK\\b|FOREIGN\\b)(\\w+)\\s+[A-Z]"));
     QSet<QString> names;

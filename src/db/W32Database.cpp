@@ -161,6 +161,17 @@ bool CW32Database::QueryAction(const QString& sql, const QVariantList& values) {
     return Execute(query, sql, values);
 }
 
+bool CW32Database::InsertRows(const QString& sql, const std::vector<QVariantList>& rows) {
+    if (!m_bConnected) return false;
+    QSqlQuery query(Db());
+    for (const QVariantList& values : rows)
+        if (!Execute(query, sql, values)) {
+            NoteError(query.lastError());
+            return false;
+        }
+    return true;
+}
+
 bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                              const QVariantList& values) {
     rows.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // A small table store: connects by a connection string "DRIVER={...};DBQ=path;", reads whole
 // tables into memory as text and writes their changes back. Connections are short-lived.
+#include "db/AuditEntry.h"
 #include "db/W32DatabaseTable.h"
 
 #include <QSqlDatabase>
@@ -44,6 +45,7 @@ public:
     // Reads and saves between these belong to one transaction (each save then skips its own).
     bool BeginTransaction();
     bool EndTransaction(bool commit);
+    bool InTransaction() const { return m_bInTransaction; }
     // Connects to an SQLite file by path.
     bool ConnectFile(bool writable, const QString& path);
     void Disconnect();
@@ -54,6 +56,8 @@ public:
 
     // One statement without rows; values are bound to its '?' placeholders.
     bool QueryAction(const QString& sql, const QVariantList& values = {});
+    // One statement run once for each list of values, prepared once.
+    bool InsertRows(const QString& sql, const std::vector<QVariantList>& rows);
     // One query; its rows replace `rows` (values only, marks clear).
     bool QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                    const QVariantList& values = {});
@@ -64,6 +68,12 @@ public:
     bool ReadFields(const QString& table, QList<CW32DatabaseField>& fields);
     bool ReadTable(CW32DatabaseTable& table);
     bool SaveTable(CW32DatabaseTable& table);
+    // Whether each save records its changes in the audit trail, in the save's own transaction:
+    // changed fields with old and new value, added records, deleted records with their values.
+    void SetSaveTrail(bool on) { m_bSaveTrail = on; }
+    bool SaveTrail() const { return m_bSaveTrail; }
+    // The reason written with the entries of the next save (which clears it).
+    void SetSaveReason(const QString& reason) { m_strSaveReason = reason; }
     int GetNextUID(const QString& table);
     // Takes `count` consecutive identifiers with one counter update; the first of them, 0 on
     // failure.
@@ -115,6 +125,10 @@ private:
     bool WriteServer(CW32DatabaseTable& table, const SaveSql& sql, QStringList* failures,
                      std::vector<uint32_t>& versions);
     static void TraceError(const QString& what, const QString& error);
+    // Inside a save's transaction: the entries of the save from the stored rows before the
+    // writes, then appended to the trail after them (a failure is added to `failures`).
+    bool TrailBefore(const CW32DatabaseTable& table, QStringList& failures);
+    bool TrailAfter(const CW32DatabaseTable& table, QStringList& failures);
     void NoteError(const QSqlError& error);
 
     int m_nMaxValueLength; // 0: whole values
@@ -129,4 +143,7 @@ private:
     QString m_strLastError;
     bool m_bBusy = false;
     QStringList m_conflicts;
+    bool m_bSaveTrail = false;
+    QString m_strSaveReason;
+    std::vector<AuditEntry> m_trail; // the entries of the save under way
 };

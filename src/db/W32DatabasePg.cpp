@@ -399,7 +399,8 @@ bool CW32Database::SaveTableServer(CW32DatabaseTable& table, const SaveSql& sql,
     if (own && !Ok(Exec(conn, "BEGIN"))) return false;
     m_conflicts = ServerConflicts(table);
     std::vector<uint32_t> versions;
-    bool ok = m_conflicts.isEmpty() && WriteServer(table, sql, nullptr, versions);
+    bool ok = m_conflicts.isEmpty() && TrailBefore(table, failures) &&
+              WriteServer(table, sql, nullptr, versions) && TrailAfter(table, failures);
     if (ok && own) ok = Ok(Exec(conn, "COMMIT"));
     if (ok) {
         for (size_t i = 0; i < versions.size(); ++i)
@@ -408,7 +409,8 @@ bool CW32Database::SaveTableServer(CW32DatabaseTable& table, const SaveSql& sql,
     }
     if (!own) return false; // the caller's transaction is rolled back as a whole
     Exec(conn, "ROLLBACK");
-    if (m_conflicts.isEmpty() && PQstatus(conn) == CONNECTION_OK && Ok(Exec(conn, "BEGIN"))) {
+    if (m_conflicts.isEmpty() && failures.isEmpty() && PQstatus(conn) == CONNECTION_OK &&
+        Ok(Exec(conn, "BEGIN"))) {
         WriteServer(table, sql, &failures, versions); // only to name every record that fails
         Exec(conn, "ROLLBACK");
     }

@@ -61,6 +61,7 @@ bool CW32Database::SaveTable(CW32DatabaseTable& table) {
                        .arg(table.m_strName, m_conflicts.join(QStringLiteral(", "))),
                    W32Icon::Warning);
     if (!failures.isEmpty()) W32Message(failures.join(QStringLiteral("\n\n")), W32Icon::Warning);
+    m_strSaveReason.clear();
     if (!saved) return false;
     for (CW32DatabaseRecord& record : table.m_records)
         record.m_bNew = record.m_bChanged = false;
@@ -95,6 +96,10 @@ bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql,
         TraceError(QStringLiteral("SaveTable"), db.lastError().text());
         return false;
     }
+    if (!TrailBefore(table, failures)) {
+        if (own) db.rollback();
+        return false;
+    }
     Statements statements(db);
     bool ok = true;
     for (const CW32DatabaseRecord& record : table.m_records) {
@@ -115,6 +120,7 @@ bool CW32Database::SaveTableQt(CW32DatabaseTable& table, const SaveSql& sql,
     for (auto it = table.m_deleted.begin(); ok && it != table.m_deleted.end(); ++it)
         ok = Execute(statements.remove, sql.remove,
                      {FormatValue(table.m_fields[0], it->GetValue(0))});
+    ok = ok && TrailAfter(table, failures);
     statements.insert.finish();
     statements.update.finish();
     statements.remove.finish();

@@ -50,6 +50,10 @@ bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql,
     sqlite3* db = SqliteHandle();
     const bool own = !m_bInTransaction;
     if (!db || (own && !Exec(db, "BEGIN IMMEDIATE"))) return false;
+    if (!TrailBefore(table, failures)) {
+        if (own) Exec(db, "ROLLBACK");
+        return false;
+    }
     const int fields = table.GetFieldCount();
     bool ok = true;
     {
@@ -79,6 +83,7 @@ bool CW32Database::SaveTableNative(CW32DatabaseTable& table, const SaveSql& sql,
             ok = remove.Run();
         }
     }
+    ok = ok && TrailAfter(table, failures);
     if (!own) return ok; // the caller's transaction ends as a whole
     if (ok && Exec(db, "COMMIT")) return true;
     Exec(db, "ROLLBACK");
