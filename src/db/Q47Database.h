@@ -85,6 +85,8 @@ public:
     // What a person reads when another program holds the file.
     QString BusyText() const;
     QString TemplatePath() const { return m_strDataDir + QStringLiteral("Default.mdb"); }
+    // Why the last automatic backup of the file failed; empty when it was made or not due.
+    QString BackupProblem() const { return m_strBackupProblem; }
     int DatabaseVersion() const { return m_nDbVersion; }
     QString DatabaseCode() const { return m_strDbCode; }
     int TimeFormatField() const { return m_nTimeFormatField; }
@@ -161,6 +163,7 @@ private:
     bool UpgradeTable(CW32Database& target, int index, bool converting, int newVersion);
     static void ConvertTypes(CW32DatabaseTable& table);
     OpenResult Quit(const QString& message);
+    void NoteBackupProblem(const QString& why);
     // Reports the outcome of replacing the database and asks to quit.
     OpenResult Replaced(bool done);
 
@@ -168,6 +171,7 @@ private:
     QString m_strDataDir;
     QString m_strTarget;
     QString m_strConnectError;
+    QString m_strBackupProblem;
     CW32Progress* m_pProgress = nullptr;
     Use m_use = Use::Change;
     QStringList m_missingTables; // tables that could not be read at the last opening

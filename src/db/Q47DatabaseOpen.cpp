@@ -1,9 +1,11 @@
 #include "db/Q47Database.h"
 
+#include "db/AutoBackup.h"
 #include "db/FileStage.h"
 #include "platform/AppValues.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
+#include "platform/W32Trace.h"
 
 #include <QDate>
 #include <QDir>
@@ -196,7 +198,17 @@ CQ47Database::OpenResult CQ47Database::Open() {
     if (m_use == Use::Change)
         if (const QString why = WriteProblem(); !why.isEmpty()) return Quit(why);
     if (!ReadAll()) return Quit(OpenFailureText());
-    return CheckVersion(info.m_nVersion, info.m_strCode);
+    const OpenResult result = CheckVersion(info.m_nVersion, info.m_strCode);
+    if (result == OpenResult::Ready && m_use == Use::Change)
+        NoteBackupProblem(MakeDailyBackup(m_strDataDir));
+    return result;
+}
+
+// A copy that could not be made is told, and the work goes on without it.
+void CQ47Database::NoteBackupProblem(const QString& why) {
+    m_strBackupProblem = why;
+    if (!why.isEmpty())
+        W32Trace(lcDb, "CQ47Database: automatic backup failed (%s)\n", qPrintable(why));
 }
 
 CQ47Database::OpenResult CQ47Database::CheckVersion(int templateVersion,
@@ -233,6 +245,9 @@ CQ47Database::OpenResult CQ47Database::AskUpgrade(int templateVersion) {
     if (W32Question(question, W32Buttons::OkCancel, W32Answer::Cancel) != W32Answer::Ok)
         return Quit({});
     if (OnServer()) return Replaced(ReplaceOnServer(true, templateVersion));
+    QString why;
+    MakeUpgradeBackup(m_strDataDir, m_nDbVersion, why);
+    NoteBackupProblem(why);
     QTemporaryFile upgraded(m_strDataDir.isEmpty()
                                 ? QStringLiteral("upgrade-XXXXXX.mdb")
                                 : m_strDataDir + QStringLiteral("upgrade-XXXXXX.mdb"));
