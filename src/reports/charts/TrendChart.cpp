@@ -88,6 +88,8 @@ private:
         qreal last = m_points.empty() ? 0 : m_points.back().time;
         const qreal day = 24 * 3600 * 1000.0;
         if (last - first < day) first -= day / 2, last += day / 2; // one day or less: widen
+        const qreal margin = (last - first) / 40; // the first and last point drawn whole
+        first -= margin, last += margin;
         m_time->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)),
                          QDateTime::fromMSecsSinceEpoch(qint64(last)));
         if (m_bLog) {
