@@ -51,6 +51,7 @@ void CPQ47APPDlg::BuildKeys() {
     Command(ID_REFRESH)->setShortcut(Qt::Key_F5);
     Command(ID_SAVE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     Command(ID_ADD)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    Command(ID_REPORTS)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     // Delete belongs to the page: in the find box or an editor it deletes characters.
     const QKeySequence del(Qt::Key_Delete);
     connect(AddKey(del, "deleteKey", m_pPageArea), &QAction::triggered, Command(ID_DELETE),
@@ -75,6 +76,8 @@ void CPQ47APPDlg::BuildKeys() {
              .arg(KeyText(Command(ID_REFRESH)->shortcut()))},
         {ID_FILTER, tr("Create, change or apply a filter of this page")},
         {ID_EXPORT, tr("Export this page's lines to a CSV file")},
+        {ID_REPORTS, tr("Pass rates, trends, worst locations and failures of the results (%1)")
+                         .arg(KeyText(Command(ID_REPORTS)->shortcut()))},
         {ID_ADD, tr("Add a line to this page (%1)").arg(KeyText(Command(ID_ADD)->shortcut()))},
         {ID_DELETE, tr("Delete the selected lines (%1)").arg(KeyText(del))},
         {ID_BARCODE, tr("Pass barcodes from a scanner on to a Unit")},

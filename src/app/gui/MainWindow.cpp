@@ -97,6 +97,7 @@ void CPQ47APPDlg::BuildToolbar() {
         {ID_REFRESH, "Refresh", "view-refresh", 0xFF16877A},
         {ID_FILTER, "Filter", "view-filter", 0xFF7046A8},
         {ID_EXPORT, "Export", "document-export", 0xFFD2701A},
+        {ID_REPORTS, "Reports", "x-office-spreadsheet", 0xFF8A3FA0},
         {ID_ADD, "Add", "list-add", 0xFF2E8B3A},
         {ID_DELETE, "Delete", "list-remove", 0xFFB8322E},
         {ID_BARCODE, "Barcode", "scanner", 0xFF48607A},
@@ -112,6 +113,7 @@ void CPQ47APPDlg::BuildToolbar() {
     connect(Command(ID_ADD), &QAction::triggered, this, &CPQ47APPDlg::OnAdd);
     connect(Command(ID_DELETE), &QAction::triggered, this, &CPQ47APPDlg::OnDelete);
     connect(Command(ID_BARCODE), &QAction::triggered, this, &CPQ47APPDlg::OnBarcode);
+    connect(Command(ID_REPORTS), &QAction::triggered, this, &CPQ47APPDlg::OnReports);
     connect(Command(ID_FILTER), &QAction::triggered, this,
             [this] { ShowMenu(ID_FILTER, &CPQ47APPDlg::FillFilterMenu); });
     connect(Command(ID_EXPORT), &QAction::triggered, this,

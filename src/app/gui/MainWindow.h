@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 class CMainStatusBar;
@@ -23,6 +24,7 @@ class QKeySequence;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
+class ReportsView;
 
 enum MainCommand {
     ID_SYNC = 32773,
@@ -30,6 +32,7 @@ enum MainCommand {
     ID_REFRESH = 32772,
     ID_FILTER = 32810,
     ID_EXPORT = 32777,
+    ID_REPORTS = 32900,
     ID_ADD = 32775,
     ID_DELETE = 32782,
     ID_BARCODE = 32794,
@@ -89,6 +92,11 @@ public:
     void OnAdd();
     void OnDelete();
     void OnBarcode();
+    // The reports window over the database in use (brought forward when it is open).
+    void OnReports();
+    ReportsView* Reports() const;
+    // Shows the result on the Results page, selected; false when no stored result has that ID.
+    bool ShowResult(const QString& resultId);
     // F1: the Instructions for Use with the desktop's program (a message when not installed).
     void OpenManual();
     static QString ManualPath();
@@ -148,6 +156,7 @@ private:
     QList<CPageView*> m_created;    // in creation order
     QHash<int, QAction*> m_commands;
     QHash<int, QMenu*> m_menus; // the toolbar's menus by command id
+    QPointer<ReportsView> m_pReports;
     int m_nMenuItemsRunning = 0;
     int m_nCurrent = 0;
     bool m_bBusy = false;

@@ -2,6 +2,7 @@
 #include "pages/core/PageCore.h"
 #include "pages/core/PageText.h"
 
+#include "db/BandColour.h"
 #include "db/Q47DateTime.h"
 
 #include <algorithm>
@@ -78,6 +79,28 @@ bool PageCore::IsCellEditable(int record, int field) const {
     return field < 0 || table.GetStyle(field).m_bLimited;
 }
 
+namespace {
+constexpr double kBandTintShare = 0.35;
+constexpr PageRgb kBandText = 0xFF202020;
+
+// The colour of the band a Results record reached, as its protocol names it (0: none).
+PageRgb ResultBandRgb(const CQ47Database& db, const CQ47DatabaseTable& results, int record) {
+    const QString band = results.GetValue(record, QStringLiteral("Band")).trimmed();
+    if (band.isEmpty()) return 0;
+    const CQ47DatabaseTable& protocols = db.Table(TBL_PROTOCOLS);
+    const int protocol = protocols.FindRecord(QStringLiteral("Name"),
+                                              results.GetValue(record, QStringLiteral("Protocol")));
+    if (protocol < 0) return 0;
+    for (const char* list : {"ResultBands", "PercentBands"}) {
+        const QHash<QString, QString> colours =
+            BandColourNames(protocols.GetValue(protocol, QLatin1String(list)));
+        const auto found = colours.constFind(band);
+        if (found != colours.constEnd()) return BandColourRgb(*found);
+    }
+    return 0;
+}
+} // namespace
+
 void PageCore::GetCellColours(int record, int field, PageRgb& text, PageRgb& background) const {
     const CQ47DatabaseTable& table = Table();
     const bool exists = record >= 0 && record < table.GetRecordCount();
@@ -89,6 +112,15 @@ void PageCore::GetCellColours(int record, int field, PageRgb& text, PageRgb& bac
     if (exists && table.m_nActiveField >= 0 &&
         table.GetRecord(record).GetUtf8(table.m_nActiveField).starts_with('0'))
         background = kPageBackInactive;
+    // A result's band in its colour, so a Fail stands out while scrolling; the grey of a locked
+    // cell would fade on the tint, so its text turns dark.
+    if (exists && m_page.m_table == TBL_RESULTS &&
+        field == table.GetFieldIndex(QStringLiteral("Band"))) {
+        const PageRgb band = ResultBandRgb(m_db, table, record);
+        if (band == 0) return;
+        background = BandTintRgb(band, kBandTintShare);
+        if (text == kPageTextLocked) text = kBandText;
+    }
 }
 
 namespace {

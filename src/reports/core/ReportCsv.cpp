@@ -1,6 +1,7 @@
 #include "reports/core/ReportCsv.h"
 
 #include "db/CsvCell.h"
+#include "db/OutputFile.h"
 
 QByteArray ReportCsvField(const QString& text) {
     QString cell = CsvGuarded(text);
@@ -27,4 +28,12 @@ QByteArray ReportCsv(const ReportTable& table) {
     for (const QStringList& row : table.m_rows)
         AppendRow(out, row);
     return out;
+}
+
+bool WriteReportCsv(const QString& file, const ReportTable& table, QString* error) {
+    const QByteArray csv = ReportCsv(table);
+    OutputFile out(file);
+    if (out.Ok() && out.Device()->write(csv) == csv.size() && out.Commit()) return true;
+    if (error) *error = out.ErrorString();
+    return false;
 }

@@ -8,3 +8,5 @@
 
 QByteArray ReportCsvField(const QString& text);
 QByteArray ReportCsv(const ReportTable& table);
+// Writes the CSV to `file` beside it and renames it over; false with the reason in `error`.
+bool WriteReportCsv(const QString& file, const ReportTable& table, QString* error);
