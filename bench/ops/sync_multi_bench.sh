@@ -5,6 +5,7 @@
 # Prints wall time, CPU time and peak memory of pq47ctl, the frame bytes per Unit (derived from
 # the simulator's command log, see sync_bench.sh) and checks that every result landed exactly
 # once: rows and distinct ResultIDs in Results = (U + H) x R, none left on any Unit.
+# Extra pq47ctl sync options go in SYNC_OPTIONS (--jobs 1 synchronises one Unit after another).
 # Usage: sync_multi_bench.sh BUILD_DIR [U [H [R]]]   (defaults 5 5 200)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -35,7 +36,7 @@ done
 bench_sim --scenario "$work/scenario.json"
 # Each printed line gets the time it arrived, for the time spent on each Unit.
 set +e
-/usr/bin/time -f "%e %U %S %M" -o "$work/time" "$ctl" --data-dir "$work/data" sync |
+/usr/bin/time -f "%e %U %S %M" -o "$work/time" "$ctl" --data-dir "$work/data" sync ${SYNC_OPTIONS:-} |
     stamp >"$work/ctl.log"
 status=${PIPESTATUS[0]}
 set -e
@@ -48,9 +49,10 @@ echo "pq47ctl sync, $nusb paced USB + $nhttp HTTP Units, $nres results each:" \
 awk -v wall="$wall" -v user="$user" -v sys="$sys" -v rss="$rss" 'BEGIN {
     printf "wall %.2f s; CPU %.2f s user + %.2f s sys = %.1f %% of wall; peak RSS %.1f MB\n",
            wall, user, sys, 100 * (user + sys) / wall, rss / 1024 }'
-awk '/ Synchronising Unit [0-9]+ / { if (u) printf "%s %.2f s, ", u, $1 - t; u = $4; t = $1 }
-     END { printf "%s %.2f s (from opening a Unit to opening the next or the end)\n", u, $1 - t }' \
-    "$work/ctl.log"
+# The Units run at once; each one's stage lines read "HH:MM:SS SERIAL KIND: stage".
+awk '$4 ~ /^(USB|Wi-Fi):$/ { if (!($3 in first)) { first[$3] = $1; order[n++] = $3 } last[$3] = $1 }
+     END { for (i = 0; i < n; i++) printf "%s %.2f s, ", order[i], last[order[i]] - first[order[i]]
+           print "(from its first stage to its outcome)" }' "$work/ctl.log"
 cat "$work/tally"
 read -r rows distinct <<<"$(sqlite3 -separator ' ' "$work/data/Database.mdb" \
     "SELECT count(*), count(DISTINCT ResultID) FROM Results WHERE UID <> 0")"

@@ -4,6 +4,10 @@
 #include "platform/W32Format.h"
 #include "platform/W32Wait.h"
 
+#include <unistd.h>
+
+CCtlProgress::CCtlProgress() : m_units(::isatty(STDOUT_FILENO) == 1) {}
+
 void CCtlProgress::SetLine(int line, const QString& text) {
     if ((line != 0 && line != 1) || text == m_strLine[line]) return;
     m_strLine[line] = text;
@@ -19,7 +23,19 @@ void CCtlProgress::Pause(int) {
 }
 
 void CCtlProgress::Print(const QString& line) {
-    CtlOut(W32Printable(line));
+    m_units.Print(line);
+}
+
+void CCtlProgress::UnitStage(int unit, const QString& name, const QString& stage) {
+    m_units.Stage(unit, name, stage);
+}
+
+void CCtlProgress::UnitBar(int unit, int pos, int max) {
+    m_units.Bar(unit, pos, max);
+}
+
+void CCtlProgress::UnitOutcome(int unit, const QString& outcome, bool failed) {
+    m_units.Outcome(unit, outcome, failed);
 }
 
 // Only the overall bar is worth a line: it counts the stages of the whole run. A long bar (a
@@ -27,5 +43,5 @@ void CCtlProgress::Print(const QString& line) {
 void CCtlProgress::Moved(int before, bool bStep) {
     if (!bStep || m_nRange <= 1) return;
     if (m_nRange <= 100 || m_nPos == m_nRange || m_nPos * 10 / m_nRange != before * 10 / m_nRange)
-        CtlOut(QStringLiteral("  [%1/%2]").arg(m_nPos).arg(m_nRange));
+        Print(QStringLiteral("  [%1/%2]").arg(m_nPos).arg(m_nRange));
 }

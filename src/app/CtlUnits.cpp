@@ -50,8 +50,31 @@ int RunOperation(const QStringList& args, const char* usage, bool (CUnitComms::*
     return (comms.*operation)() ? CTL_OK : CTL_FAILED;
 }
 
-int Sync(const QStringList& args, const CtlContext&) {
-    return RunOperation(args, "sync", &CUnitComms::SynchroniseUnits);
+// --jobs N: how many Units are synchronised at once (1 to 16; all when not given).
+bool TakeJobs(QStringList& args, int& jobs) {
+    const int at = int(args.indexOf(QStringLiteral("--jobs")));
+    if (at < 0) return true;
+    bool number = false;
+    jobs = at + 1 < args.size() ? args[at + 1].toInt(&number) : 0;
+    if (!number || jobs < 1 || jobs > CUnitComms::kMaxJobs) {
+        CtlErr(QStringLiteral("--jobs takes a number from 1 to %1").arg(CUnitComms::kMaxJobs));
+        return false;
+    }
+    args.remove(at, 2);
+    return true;
+}
+
+int Sync(const QStringList& arguments, const CtlContext&) {
+    QStringList args = arguments;
+    int jobs = 0;
+    if (!TakeJobs(args, jobs) || Usage(args, 0, "sync [--jobs N]")) return CTL_USAGE;
+    auto db = OpenDatabase();
+    if (!db) return CTL_NOT_STARTED;
+    CCtlProgress progress;
+    CUnitComms comms(*db, progress);
+    if (!comms.HasUnits()) return CTL_NOT_STARTED;
+    comms.SetJobs(jobs);
+    return comms.SynchroniseUnits() ? CTL_OK : CTL_FAILED;
 }
 
 int TimeSync(const QStringList& args, const CtlContext&) {
@@ -89,7 +112,8 @@ int Barcode(const QStringList& args, const CtlContext&) {
 const bool g_registered =
     CtlRegister(
         {"units", "", "the reachable Units, one a line: kind, name, network address", Units}) &&
-    CtlRegister({"sync", "", "synchronise every reachable Unit with the database", Sync}) &&
+    CtlRegister({"sync", "[--jobs N]",
+                 "synchronise every reachable Unit with the database, N at once (all)", Sync}) &&
     CtlRegister({"time-sync", "", "set every reachable Unit's clock and date formats", TimeSync}) &&
     CtlRegister({"screenshot", "FILE", "the first Unit's screen as a PNG file", Screenshot}) &&
     CtlRegister({"barcode", "NAME TEXT", "pass a barcode to the USB Unit NAME", Barcode});

@@ -1,5 +1,7 @@
 #include "dialogs/ProgressDlg.h"
 
+#include "dialogs/UnitLinesWidget.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +72,12 @@ CProgressDlg::CProgressDlg(QWidget* owner, bool unattended)
     m_ok->setObjectName(QStringLiteral("progressOk"));
     m_ok->hide();
     connect(m_ok, &QPushButton::clicked, this, &CProgressDlg::Acknowledge);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("progressCancel"));
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &CProgressDlg::CancelWork);
+    m_units = new UnitLinesWidget(this);
+    m_units->hide();
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(kMargin, kGap, kMargin, kGap);
@@ -78,9 +86,11 @@ CProgressDlg::CProgressDlg(QWidget* owner, bool unattended)
         body->addWidget(m_lines[i]);
         body->addWidget(m_bars[i]);
     }
+    body->addWidget(m_units);
     body->addWidget(m_events);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_cancel);
     statusRow->addWidget(m_ok);
     body->addSpacing(4);
     body->addLayout(statusRow);
@@ -176,6 +186,7 @@ void CProgressDlg::Show() {
 }
 
 void CProgressDlg::Finish(const QString& text, bool failed, int waitMs) {
+    m_cancel->hide();
     m_status->setText(text.section(QLatin1Char('\n'), 0, 0));
     QPalette colours = m_status->palette();
     colours.setColor(QPalette::WindowText, failed ? QColor(255, 0, 0) : QColor(0, 0, 0));
@@ -211,11 +222,53 @@ void CProgressDlg::Acknowledge() {
 }
 
 void CProgressDlg::reject() {
-    Acknowledge();
+    if (m_pCancel && m_cancel->isVisible())
+        CancelWork();
+    else
+        Acknowledge();
+}
+
+void CProgressDlg::SetCancel(CW32Cancel* cancel) {
+    CW32Progress::SetCancel(cancel);
+    m_cancel->setEnabled(cancel && !cancel->IsCancelled());
+    m_cancel->setVisible(cancel != nullptr);
+    Fit();
+}
+
+void CProgressDlg::CancelWork() {
+    if (!m_pCancel) return;
+    m_pCancel->Cancel();
+    m_cancel->setEnabled(false);
+    m_status->setText(tr("Cancelling..."));
+    m_status->show();
+    Fit();
+}
+
+void CProgressDlg::RevealUnits() {
+    // The run's own second line gives way to the lines of its Units.
+    m_lines[1]->hide();
+    m_bars[1]->hide();
+    Reveal(m_units);
+    Fit();
+}
+
+void CProgressDlg::UnitStage(int unit, const QString& name, const QString& stage) {
+    m_units->SetStage(unit, name, stage);
+    RevealUnits();
+}
+
+void CProgressDlg::UnitBar(int unit, int pos, int max) {
+    m_units->SetBar(unit, pos, max);
+    RevealUnits();
+}
+
+void CProgressDlg::UnitOutcome(int unit, const QString& outcome, bool failed) {
+    m_units->SetOutcome(unit, outcome, failed);
+    RevealUnits();
 }
 
 void CProgressDlg::closeEvent(QCloseEvent* event) {
     // The operation owns the dialog; closing it only answers the final OK.
     event->ignore();
-    Acknowledge();
+    reject();
 }

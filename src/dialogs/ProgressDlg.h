@@ -11,6 +11,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class UnitLinesWidget;
 
 class CProgressDlg : public QDialog, public CW32Progress {
     Q_OBJECT
@@ -29,17 +30,24 @@ public:
     void Show() override;
     void Finish(const QString& text, bool failed, int waitMs) override;
     void Pause(int ms) override;
+    void UnitStage(int unit, const QString& name, const QString& stage) override;
+    void UnitBar(int unit, int pos, int max) override;
+    void UnitOutcome(int unit, const QString& outcome, bool failed) override;
+    void SetCancel(CW32Cancel* cancel) override;
 
     QString EventText() const { return m_strEvents; }
 
 protected:
-    void reject() override; // Escape and the close box end only the final wait
+    // Escape and the close box cancel the work while it runs, then end the final wait.
+    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void Reveal(QWidget* widget);
     void Fit();
     void Acknowledge();
+    void CancelWork();
+    void RevealUnits();
 
     QPointer<QWidget> m_owner;
     bool m_bUnattended;
@@ -49,6 +57,8 @@ private:
     QLabel* m_events;
     QLabel* m_status;
     QPushButton* m_ok;
+    QPushButton* m_cancel;
+    UnitLinesWidget* m_units;
     QString m_strEvents;
     bool m_bWaiting = false;
     bool m_bAcknowledged = false;

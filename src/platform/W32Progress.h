@@ -25,6 +25,30 @@ public:
     virtual void Finish(const QString& text, bool failed, int waitMs) = 0;
     // A pause for the eye between steps.
     virtual void Pause(int ms) { W32Wait(ms); }
+
+    // Several Units worked on at once, each on a line of its own by its position in the run:
+    // its name ("123456 USB"), the stage it is in, its own bar, and at the end its outcome. Never
+    // pauses. A report without such lines shows the stage on line 1.
+    virtual void UnitStage(int unit, const QString& name, const QString& stage) {
+        Q_UNUSED(unit);
+        Q_UNUSED(name);
+        SetLine(1, stage);
+    }
+    virtual void UnitBar(int unit, int pos, int max) {
+        Q_UNUSED(unit);
+        Q_UNUSED(pos);
+        Q_UNUSED(max);
+    }
+    virtual void UnitOutcome(int unit, const QString& outcome, bool failed) {
+        Q_UNUSED(unit);
+        Q_UNUSED(outcome);
+        Q_UNUSED(failed);
+    }
+    // What a Cancel of the person ends; null when the work cannot be cancelled (any more).
+    virtual void SetCancel(CW32Cancel* cancel) { m_pCancel = cancel; }
+
+protected:
+    CW32Cancel* m_pCancel = nullptr;
 };
 
 // Reports to nobody and never pauses.

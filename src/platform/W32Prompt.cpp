@@ -2,6 +2,7 @@
 
 #include "platform/AppValues.h"
 #include "platform/W32Format.h"
+#include "platform/W32MainThread.h"
 #include "platform/W32SaveFolder.h"
 
 #include <cstdio>
@@ -12,6 +13,22 @@ CW32TerminalPrompt g_terminal;
 CW32Prompt* g_current = nullptr;
 std::optional<W32Answer> g_nextAnswer;
 std::optional<QString> g_nextFileName;
+
+// What a worker thread asks goes to the prompt of the main thread, and the worker waits.
+class CW32WorkerPrompt : public CW32Prompt {
+public:
+    W32Answer Ask(const W32PromptRequest& request) override {
+        return W32OnMainThread([&request] { return CW32Prompt::Current().Ask(request); });
+    }
+    bool IsKeyDown(W32Key key) const override {
+        return W32OnMainThread([key] { return CW32Prompt::Current().IsKeyDown(key); });
+    }
+    QString AskSaveFileName(const W32FileRequest& request) override {
+        return W32OnMainThread(
+            [&request] { return CW32Prompt::Current().AskSaveFileName(request); });
+    }
+};
+CW32WorkerPrompt g_worker;
 
 template <typename T> std::optional<T> TakePreset(std::optional<T>& preset) {
     std::optional<T> value;
@@ -28,6 +45,7 @@ void PrintToTerminal(const QString& text) {
 } // namespace
 
 CW32Prompt& CW32Prompt::Current() {
+    if (!W32OnMainThreadNow()) return g_worker;
     return g_current ? *g_current : g_terminal;
 }
 
@@ -49,11 +67,15 @@ void W32Message(const QString& text, W32Icon icon) {
 
 W32Answer W32Question(const QString& text, W32Buttons buttons, W32Answer preselected, W32Icon icon,
                       bool removesData) {
+    if (!W32OnMainThreadNow()) // the preset answers belong to the main thread
+        return W32OnMainThread(
+            [&] { return W32Question(text, buttons, preselected, icon, removesData); });
     if (const auto preset = TakePreset(g_nextAnswer)) return *preset;
     return CW32Prompt::Current().Ask({text, buttons, preselected, icon, removesData});
 }
 
 QString W32SaveFileName(const W32FileRequest& request) {
+    if (!W32OnMainThreadNow()) return W32OnMainThread([&] { return W32SaveFileName(request); });
     if (const auto preset = TakePreset(g_nextFileName)) return *preset;
     W32FileRequest asked = request;
     asked.proposed = W32ProposedSavePath(request.proposed);

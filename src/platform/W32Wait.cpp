@@ -3,11 +3,21 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMutex>
 #include <QTimer>
 
 namespace {
-bool g_quit = false;
-QList<QEventLoop*> g_loops;
+std::atomic<bool> g_quit{false};
+thread_local const CW32Cancel* t_cancel = nullptr;
+thread_local int t_deferrals = 0;
+
+// Every wait in progress, on any thread, with the cancel its thread obeys.
+struct SLoop {
+    QEventLoop* loop;
+    const CW32Cancel* cancel;
+};
+QMutex g_loopsMutex;
+QList<SLoop> g_loops;
 
 const QElapsedTimer& Clock() {
     static QElapsedTimer clock = [] {
@@ -22,6 +32,16 @@ std::function<void()>& QuitHandler() {
     static std::function<void()> handler;
     return handler;
 }
+
+// Ends the waits in progress of threads with `cancel`, or every wait when it is null. Posted, so
+// a loop about to start takes it too; a loop gone by then drops it.
+void EndWaits(const CW32Cancel* cancel) {
+    QMutexLocker lock(&g_loopsMutex);
+    for (const SLoop& entry : std::as_const(g_loops))
+        if (!cancel || entry.cancel == cancel)
+            QMetaObject::invokeMethod(
+                entry.loop, [loop = entry.loop] { loop->exit(1); }, Qt::QueuedConnection);
+}
 } // namespace
 
 qint64 W32Millis() {
@@ -34,29 +54,38 @@ void W32SetQuitHandler(std::function<void()> handler) {
 
 void W32RequestQuit() {
     g_quit = true;
-    for (QEventLoop* loop : g_loops)
-        loop->exit(1);
+    EndWaits(nullptr);
     if (QuitHandler()) QuitHandler()();
 }
 
 bool W32QuitRequested() {
-    return g_quit;
+    if (t_deferrals > 0) return false;
+    return g_quit || (t_cancel && t_cancel->IsCancelled());
 }
 void W32ClearQuit() {
     g_quit = false;
 }
 
-CW32QuitDeferral::CW32QuitDeferral() : m_bQuit(g_quit) {
-    g_quit = false;
+CW32QuitDeferral::CW32QuitDeferral() {
+    ++t_deferrals;
 }
 
 CW32QuitDeferral::~CW32QuitDeferral() {
-    g_quit = g_quit || m_bQuit;
+    --t_deferrals;
+}
+
+void CW32Cancel::Cancel() {
+    m_bCancelled = true;
+    EndWaits(this);
+}
+
+void W32SetThreadCancel(const CW32Cancel* cancel) {
+    t_cancel = cancel;
 }
 
 struct CW32Waiter::Impl {
     QEventLoop* loop = nullptr;
-    bool woken = false;
+    std::atomic<bool> woken = false;
 };
 
 CW32Waiter::CW32Waiter() : m_pImpl(new Impl) {}
@@ -70,7 +99,7 @@ void CW32Waiter::Wake() {
 }
 
 bool CW32Waiter::Wait(int ms) {
-    if (g_quit) return false;
+    if (W32QuitRequested()) return false;
     m_pImpl->woken = false;
     if (!QCoreApplication::instance()) {
         return false;
@@ -81,20 +110,27 @@ bool CW32Waiter::Wait(int ms) {
     QObject::connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(0); });
     timer.start(qMax(ms, 0));
     m_pImpl->loop = &loop;
-    g_loops.append(&loop);
-    loop.exec();
-    g_loops.removeOne(&loop);
+    {
+        QMutexLocker lock(&g_loopsMutex);
+        g_loops.append({&loop, t_cancel});
+    }
+    // A quit or cancel that came before the registration ends it here.
+    if (!W32QuitRequested()) loop.exec();
+    {
+        QMutexLocker lock(&g_loopsMutex);
+        g_loops.removeIf([&loop](const SLoop& entry) { return entry.loop == &loop; });
+    }
     m_pImpl->loop = nullptr;
-    return !g_quit && m_pImpl->woken;
+    return !W32QuitRequested() && m_pImpl->woken;
 }
 
 bool W32Wait(int ms) {
-    if (g_quit) return false;
+    if (W32QuitRequested()) return false;
     if (ms < 0 || !QCoreApplication::instance()) {
         if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
-        return !g_quit;
+        return !W32QuitRequested();
     }
     CW32Waiter waiter;
     waiter.Wait(ms);
-    return !g_quit;
+    return !W32QuitRequested();
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QRegularExpression>
 
 TEST_F(CtlUnitsTest, UnitsListsUsbAndWifiUnits) {
     ASSERT_TRUE(StartUsbAndWifi()) << qPrintable(m_sim.Error());
@@ -206,4 +207,30 @@ TEST_F(CtlUnitsTest, WrongArgumentCountsAreUsageErrors) {
         EXPECT_EQ(Run(c.args), 64);
         EXPECT_EQ(m_strErr.trimmed(), QString("usage: pq47ctl [--data-dir DIR] ") + c.usage);
     }
+}
+
+// --jobs takes 1 to 16 Units at once; anything else is a usage error that touches no Unit.
+TEST_F(CtlUnitsTest, SyncJobsLimit) {
+    ASSERT_TRUE(StartUsbAndWifi()) << qPrintable(m_sim.Error());
+    for (const QStringList& bad :
+         {QStringList{"--jobs"}, QStringList{"--jobs", "0"}, QStringList{"--jobs", "17"},
+          QStringList{"--jobs", "two"}, QStringList{"--jobs", "1", "extra"}}) {
+        SCOPED_TRACE(qPrintable(bad.join(' ')));
+        EXPECT_EQ(Run(QStringList{"sync"} + bad), 64);
+        EXPECT_TRUE(m_strErr.contains("--jobs takes a number from 1 to 16") ||
+                    m_strErr.contains("usage: pq47ctl [--data-dir DIR] sync [--jobs N]"))
+            << qPrintable(m_strErr);
+        EXPECT_EQ(StoredResults(), 0);
+    }
+    // One Unit at a time.
+    EXPECT_EQ(Run({"sync", "--jobs", "1"}), 0) << qPrintable(m_strOut + m_strErr);
+    EXPECT_EQ(StoredResults(), 5);
+    EXPECT_TRUE(UnitState(kUsbSerial)["results"].toArray().isEmpty());
+    EXPECT_TRUE(UnitState(kWifiSerial)["results"].toArray().isEmpty());
+    // Not on a terminal: each stage change a whole line with the time.
+    const QRegularExpression stage("^\\d\\d:\\d\\d:\\d\\d 0000(11 USB|12 Wi-Fi): ");
+    const QStringList lines = OutLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return stage.match(line).hasMatch() && line.endsWith("Uploading Sample Test Results");
+    })) << qPrintable(m_strOut);
 }

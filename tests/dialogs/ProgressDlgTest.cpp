@@ -121,6 +121,46 @@ TEST_F(ProgressDlgTest, TimedFinishShowsNoOk) {
     EXPECT_EQ(Label("progressStatus")->text(), "Complete");
 }
 
+// Several Units at once: a line each in the run's order, whichever reports first, its own bar,
+// its outcome; Cancel (the button or Escape) cancels the work while it runs, once.
+TEST_F(ProgressDlgTest, UnitLinesAndCancel) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "Cancel button");
+        m_dlg.reset();
+        m_dlg = std::make_unique<CProgressDlg>(&m_owner);
+        m_dlg->SetTitle("Synchronising Unit Data...");
+        CW32Cancel cancel;
+        m_dlg->SetCancel(&cancel);
+        m_dlg->Show();
+        auto* button = Child<QPushButton>(m_dlg.get(), "progressCancel");
+        ASSERT_TRUE(button->isVisible());
+        m_dlg->UnitStage(1, "000002 Wi-Fi", "Uploading Sample Test Results");
+        m_dlg->UnitStage(0, "000001 USB", "Configuring Unit Settings");
+        m_dlg->UnitBar(1, 5, 10);
+        EXPECT_LT(Label("unitName0")->geometry().y(), Label("unitName1")->geometry().y());
+        EXPECT_EQ(Label("unitStage1")->text(), "Uploading Sample Test Results");
+        EXPECT_EQ(Child<QProgressBar>(m_dlg.get(), "unitBar1")->value(), 5);
+        EXPECT_EQ(Child<QProgressBar>(m_dlg.get(), "unitBar1")->maximum(), 10);
+        if (!byKey) SaveShot(m_dlg.get(), "progress-units");
+
+        if (byKey)
+            QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(cancel.IsCancelled());
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(Label("progressStatus")->text(), "Cancelling...");
+        m_dlg->UnitOutcome(1, "Unit communications failure.", true);
+        EXPECT_EQ(Label("unitStage1")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        m_dlg->UnitOutcome(0, "Complete", false);
+        EXPECT_EQ(Child<QProgressBar>(m_dlg.get(), "unitBar0")->value(),
+                  Child<QProgressBar>(m_dlg.get(), "unitBar0")->maximum());
+        m_dlg->SetCancel(nullptr);
+        m_dlg->Finish("Synchronisation interrupted.", true, 5);
+        EXPECT_FALSE(button->isVisible());
+    }
+}
+
 TEST(ProgressDlgUnattended, FinishDoesNotWaitForOk) {
     QWidget owner;
     CProgressDlg dlg(&owner, true);

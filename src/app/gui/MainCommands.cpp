@@ -31,6 +31,11 @@ void CPQ47APPDlg::RunUnitOperation(const std::function<void(CW32Progress&)>& ope
     setEnabled(true);
     m_bBusy = false;
     UpdateCommands();
+    if (m_bCloseWhenDone) { // asked while the operation ran, which was cancelled for it
+        m_bCloseWhenDone = false;
+        if (AskSaveOnClose()) done(QDialog::Rejected);
+        return;
+    }
     if (W32QuitRequested()) OnQuitRequest(); // asked while the operation ran
 }
 
@@ -42,7 +47,9 @@ void CPQ47APPDlg::RunComms(const std::function<void(CUnitComms&)>& operation) {
             comms.m_checkProtectedAction = [](int bits) {
                 return CAppAccess::Get().CheckProtectedAction(bits);
             };
+        m_cancelRunning = [&comms] { comms.Cancel(); };
         if (comms.HasUnits()) operation(comms);
+        m_cancelRunning = nullptr;
     });
 }
 

@@ -235,7 +235,17 @@ void CPQ47APPDlg::reject() {
 }
 
 void CPQ47APPDlg::closeEvent(QCloseEvent* event) {
-    if (m_bBusy) return event->ignore(); // the operation's own dialog ends first
+    if (m_bBusy) {
+        // The operation ends first: asked, it is cancelled and the window closes after it.
+        event->ignore();
+        if (!m_cancelRunning || m_bCloseWhenDone) return;
+        if (W32Question(tr("Unit work is still running. Cancel it and close the window?"),
+                        W32Buttons::YesNo, W32Answer::No) != W32Answer::Yes)
+            return;
+        m_bCloseWhenDone = true;
+        m_cancelRunning();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 

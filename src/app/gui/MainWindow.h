@@ -160,6 +160,9 @@ private:
     int m_nMenuItemsRunning = 0;
     int m_nCurrent = 0;
     bool m_bBusy = false;
+    // The running Unit operation's Cancel, and whether the window closes when it has ended.
+    std::function<void()> m_cancelRunning;
+    bool m_bCloseWhenDone = false;
     bool m_bLastSync = false;
     bool m_bClosing = false;
     bool m_bSizeFixed = false;

@@ -74,6 +74,20 @@ void CUnattendedProgress::Finish(const QString& text, bool failed, int waitMs) {
     m_pShown->Finish(text, failed, waitMs);
 }
 
+void CUnattendedProgress::UnitStage(int unit, const QString& name, const QString& stage) {
+    m_pShown->UnitStage(unit, name, stage);
+    if (m_units.contains(unit)) return;
+    m_units.insert(unit, name);
+    m_log.Write(QStringLiteral("Synchronising Unit ") + name);
+}
+
+void CUnattendedProgress::UnitOutcome(int unit, const QString& outcome, bool failed) {
+    m_pShown->UnitOutcome(unit, outcome, failed);
+    m_log.Write(
+        QStringLiteral("Unit %1: %2%3")
+            .arg(m_units.value(unit), failed ? QStringLiteral("FAILED: ") : QString(), outcome));
+}
+
 void CUnattendedProgress::WriteStage() {
     if (m_strStage.isEmpty()) return;
     m_log.Write(QStringLiteral("  ") + m_strStage);

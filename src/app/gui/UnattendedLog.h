@@ -4,6 +4,7 @@
 // folder. Qt's own notices (the offscreen platform's, say) are kept off standard error.
 #include "platform/W32Progress.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -39,6 +40,11 @@ public:
     void Show() override { m_pShown->Show(); }
     void Finish(const QString& text, bool failed, int waitMs) override;
     void Pause(int ms) override { m_pShown->Pause(ms); }
+    // Each Unit's start and outcome go to the log; its stages and bar to the dialog only.
+    void UnitStage(int unit, const QString& name, const QString& stage) override;
+    void UnitBar(int unit, int pos, int max) override { m_pShown->UnitBar(unit, pos, max); }
+    void UnitOutcome(int unit, const QString& outcome, bool failed) override;
+    void SetCancel(CW32Cancel* cancel) override { m_pShown->SetCancel(cancel); }
 
 private:
     // The stage line of the Unit that just ended: "Complete", or where it stopped.
@@ -48,4 +54,5 @@ private:
     const CUnattendedLog& m_log;
     QString m_strLine; // line 0 as last written
     QString m_strStage;
+    QHash<int, QString> m_units; // the Units started, by their position in the run
 };

@@ -4,6 +4,7 @@
 
 #include "firmware/W32IntelHex.h"
 #include "platform/AppValues.h"
+#include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
@@ -21,6 +22,15 @@ CUnitComms::CUnitComms(CQ47Database& db, CW32Progress& progress) : m_db(db), m_p
     if (!BuildUnitList(m_devices, &units)) ShowNoUnitsMessage();
 }
 
+CUnitComms::CUnitComms(const CUnitComms& run, int index, CW32Progress& progress)
+    : m_dwMainChecksum(run.m_dwMainChecksum), m_dwReaderChecksum(run.m_dwReaderChecksum),
+      m_bMainImage(run.m_bMainImage), m_bReaderImage(run.m_bReaderImage), m_db(run.m_db),
+      m_progress(progress), m_devices{run.m_devices[index]}, m_nRunIndex(index),
+      m_nRunCount(int(run.m_devices.size())) {
+    m_onTableSaved = run.m_onTableSaved;
+    m_checkProtectedAction = run.m_checkProtectedAction;
+}
+
 CUnitComms::~CUnitComms() {
     if (OpenedDevice().m_nKind != CQ47CommsDevice::kNone) CloseUnit();
 }
@@ -34,6 +44,10 @@ bool CUnitComms::ReportFailure(const QString& text, bool show) {
 
 QString CUnitComms::DatabaseFailure(const QString& text) {
     m_bDatabaseFailed = true;
+    return W32OnMainThread([&] { return DatabaseFailureText(text); });
+}
+
+QString CUnitComms::DatabaseFailureText(const QString& text) {
     if (!m_db.OnServer()) {
         if (m_db.HeldByAnother()) return m_db.BusyText();
         const QString why = m_db.WriteProblem();
@@ -83,9 +97,9 @@ void CUnitComms::LoadReferenceChecksums() {
 }
 
 bool CUnitComms::SaveTable(Q47Table table) {
-    if (!m_db.SaveTable(m_db.Table(table)))
+    if (!W32OnMainThread([&] { return m_db.SaveTable(m_db.Table(table)); }))
         return ReportFailure(DatabaseFailure(QStringLiteral("Failed to save database updates.")));
-    if (m_onTableSaved) m_onTableSaved(table);
+    if (m_onTableSaved) W32OnMainThread([&] { m_onTableSaved(table); });
     return true;
 }
 
@@ -108,8 +122,8 @@ bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
     m_strUnitSerial = QString::asprintf("%06u", n);
     m_progress.SetLine(0, QStringLiteral("Synchronising Unit %1 (Unit %2 of %3)")
                               .arg(m_strUnitSerial)
-                              .arg(index + 1)
-                              .arg(m_devices.size()));
+                              .arg(m_nRunIndex + index + 1)
+                              .arg(m_nRunCount > 0 ? m_nRunCount : m_devices.size()));
 
     if (!OpenDevice(device))
         return ReportFailure(QStringLiteral("Unable to open Communications Port."));
@@ -130,35 +144,46 @@ bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
     }
     if (beginPcLink && !PcLink(true)) return CommsFailure();
 
-    CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
-    m_nUnitRow = units.FindRecord(QStringLiteral("SerialNumber"), m_strUnitSerial);
+    const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+    m_nUnitRow = W32OnMainThread(
+        [&] { return units.FindRecord(QStringLiteral("SerialNumber"), m_strUnitSerial); });
     if (m_nUnitRow < 0 && !RegisterUnit()) return false;
-    m_nUnitSite = units.GetNumber(m_nUnitRow, QStringLiteral("Site"));
+    m_nUnitSite =
+        W32OnMainThread([&] { return units.GetNumber(m_nUnitRow, QStringLiteral("Site")); });
     return true;
 }
 
 bool CUnitComms::RegisterUnit() {
     quint8 settings[REC_UNIT_SETTINGS];
     if (!ReadUnitSettings(settings)) return CommsFailure();
-    CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
-    const int row = units.AddRecord(true, int(m_dwUnitSerial));
-    units.SetValue(row, QStringLiteral("SerialNumber"), m_strUnitSerial);
     const QByteArray record(reinterpret_cast<const char*>(settings), REC_UNIT_SETTINGS);
-    units.SetValue(row, QStringLiteral("Name"), Q47GetText(record, 1, 30));
     quint32 words[kQ47ReaderConfigWords];
+    QByteArray config;
     if (ReadReaderConfig(words)) {
-        QByteArray config(4 * kQ47ReaderConfigWords, '\0');
+        config.fill('\0', 4 * kQ47ReaderConfigWords);
         for (int i = 0; i < kQ47ReaderConfigWords; ++i)
             Q47Put32(config, 4 * i, words[i]);
-        units.SetBytes(row, QStringLiteral("Config"), config.constData(), int(config.size()));
     }
-    if (!SaveTable(TBL_UNITS)) {
-        units.DeleteRecord(row); // a row that never reached the file would block later saves
-        return false;
-    }
+    const int row = W32OnMainThread([&] { return AddUnitRow(Q47GetText(record, 1, 30), config); });
+    if (row < 0) return false;
     m_nUnitRow = row;
     ReportEvent(QStringLiteral("Added new Unit to UNIT SETTINGS."));
     return true;
+}
+
+// On the database's owner: the new Unit's row, saved; -1 when it could not be.
+int CUnitComms::AddUnitRow(const QString& name, const QByteArray& config) {
+    CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+    const int row = units.AddRecord(true, int(m_dwUnitSerial));
+    units.SetValue(row, QStringLiteral("SerialNumber"), m_strUnitSerial);
+    units.SetValue(row, QStringLiteral("Name"), name);
+    if (!config.isEmpty())
+        units.SetBytes(row, QStringLiteral("Config"), config.constData(), int(config.size()));
+    if (!SaveTable(TBL_UNITS)) {
+        units.DeleteRecord(row); // a row that never reached the file would block later saves
+        return -1;
+    }
+    return row;
 }
 
 bool CUnitComms::CloseUnit() {

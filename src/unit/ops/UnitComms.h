@@ -1,9 +1,12 @@
 #pragma once
 // The Unit operations: one object per run (synchronisation, time setting, screenshot). It lists
-// the reachable Units when it is made, opens them one at a time and reports everything through
-// the progress report; messages and questions go through the platform prompt.
+// the reachable Units when it is made and reports everything through the progress report;
+// messages and questions go through the platform prompt. A synchronisation works on each Unit
+// on a worker thread of its own, through a session object made there; the tables are touched on
+// the main thread only, the database's one owner.
 #include "db/Q47Database.h"
 #include "platform/W32Instance.h"
+#include "platform/W32Wait.h"
 #include "unit/link/Q47CommsRouter.h"
 
 #include <QHash>
@@ -27,6 +30,7 @@ public:
     static constexpr int kMaxUsers = kQ47UserSlots;
     static constexpr qsizetype kMainFlashSize = 0x80000; // LPC1788: 512 KB
     static constexpr qsizetype kReaderImageSize = kQ47ReaderImageSize;
+    static constexpr int kMaxJobs = 16;
 
     // Lists the Units; with none it tells the user and the operations do nothing.
     CUnitComms(CQ47Database& db, CW32Progress& progress);
@@ -40,6 +44,11 @@ public:
     // The protected-action check before a software update: true means stop. The window program
     // asks for the administrator here; without it a protected update does not start.
     std::function<bool(int featureBits)> m_checkProtectedAction;
+
+    // Units synchronised at once: 0 (the default) all of them; never more than kMaxJobs.
+    void SetJobs(int jobs) { m_nJobs = jobs; }
+    // Ends the run's work on every Unit properly; from any thread.
+    void Cancel() { m_cancel.Cancel(); }
 
     // True only when every Unit passed every stage.
     bool SynchroniseUnits();
@@ -75,7 +84,26 @@ public:
     bool m_bReaderImage = false;
 
 private:
+    struct SUnitRun;
+    struct SListRecords;
+    enum class UploadStep { Skipped, Failed, OpenFailed, FailedAfterOpen, Uploaded };
+
+    // A worker's session for the run's Unit `index`.
+    CUnitComms(const CUnitComms& run, int index, CW32Progress& progress);
+    void SynchroniseBatch(QList<SUnitRun*>& batch);
+    void RunUnit(SUnitRun& unit, QObject* context, const std::function<void()>& arrived);
+    UploadStep SyncUpload(int taken);
+    bool SyncConfigure();
+    bool FinishRun(const QList<SUnitRun*>& units);
+
     bool RegisterUnit();
+    int AddUnitRow(const QString& name, const QByteArray& config);
+    int Setting(const QString& name);
+    SListRecords BuildProtocols();
+    SListRecords BuildUsers(const QList<QByteArray>& kept);
+    SListRecords BuildWorkList();
+    bool StoreResults(CW32DatabaseTable& rows, const QList<int>& worklist);
+    QString DatabaseFailureText(const QString& text);
     bool SaveTable(Q47Table table);
     // What a failed database step says: the server lost, when it was, else `text`.
     QString DatabaseFailure(const QString& text);
@@ -116,5 +144,9 @@ private:
     bool m_bWarnBeforeUpdate = true;
     bool m_bPcLinkOn = false;
     QString m_strLastError = QStringLiteral("Failed");
+    int m_nJobs = 0;
+    CW32Cancel m_cancel;
+    int m_nRunIndex = 0;            // a session's Unit in its run
+    int m_nRunCount = 0;            // the Units of a session's run; 0 in the run itself
     bool m_bDatabaseFailed = false; // the Unit being opened failed on the database, not the link
 };

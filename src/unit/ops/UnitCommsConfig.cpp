@@ -1,5 +1,6 @@
 // Configuration transfer: settings, protocols, users and the work list, each list cleared on
 // the Unit and written again slot by slot.
+#include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "unit/ops/UnitComms.h"
@@ -11,8 +12,7 @@ const quint8* Bytes(const QByteArray& record) {
 }
 
 // The Unit keeps texts of fixed sizes: a longer value went over cut, and the person is told.
-bool ReportCutValues() {
-    const QStringList cut = Q47TakeCutValues();
+bool ReportCutValues(const QStringList& cut) {
     if (!cut.isEmpty())
         W32Message(QStringLiteral("Some values are longer than the Unit keeps; it was sent the "
                                   "beginning of each:\n\n") +
@@ -25,12 +25,12 @@ bool ReportCutValues() {
 bool CUnitComms::ConfigureUnitSettings() {
     m_progress.SetLine(1, QStringLiteral("Configuring Unit Settings"));
     m_progress.SetRange(1, 4);
-    if (m_db.ReadSetting(QStringLiteral("TimeSync")) && !SendTime()) return CommsFailure();
+    if (Setting(QStringLiteral("TimeSync")) && !SendTime()) return CommsFailure();
     m_progress.Step(1);
 
     QByteArray identity(REC_IDENTITY, '\0');
     if (!ReadIdentity(reinterpret_cast<quint8*>(identity.data()))) return CommsFailure();
-    const quint8 oem = quint8(m_db.ReadSetting(QStringLiteral("UnitOEM")));
+    const quint8 oem = quint8(Setting(QStringLiteral("UnitOEM")));
     if (Q47SetIdentityOem(identity, oem) && !WriteIdentity(Bytes(identity))) return CommsFailure();
     m_progress.Step(1);
 
@@ -40,10 +40,12 @@ bool CUnitComms::ConfigureUnitSettings() {
 
     QByteArray settings(REC_UNIT_SETTINGS, '\0');
     if (!ReadUnitSettings(reinterpret_cast<quint8*>(settings.data()))) return CommsFailure();
-    const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
-    Q47PatchUnitSettings(settings, units.GetValue(m_nUnitRow, QStringLiteral("Name")),
-                         m_db.ReadSetting(QStringLiteral("UnitLogin")),
-                         m_db.ReadSetting(QStringLiteral("UnitTimeout")), connectivity);
+    W32OnMainThread([&] {
+        Q47PatchUnitSettings(settings,
+                             m_db.Table(TBL_UNITS).GetValue(m_nUnitRow, QStringLiteral("Name")),
+                             m_db.ReadSetting(QStringLiteral("UnitLogin")),
+                             m_db.ReadSetting(QStringLiteral("UnitTimeout")), connectivity);
+    });
     if (!WriteUnitSettings(Bytes(settings))) return CommsFailure();
     m_progress.Step(1);
     m_progress.Fill(1);
@@ -62,10 +64,12 @@ bool CUnitComms::ConfigureWifi(int& connectivity) {
                     REC_WIFI, 2) ||
         length != REC_WIFI) // a short block written back would clobber the module's settings
         return CommsFailure();
-    const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
-    connectivity = units.GetNumber(m_nUnitRow, QStringLiteral("Connectivity"));
-    Q47PatchWifiBlock(block, units.GetValue(m_nUnitRow, QStringLiteral("Address")),
-                      Q47PasswordKey());
+    W32OnMainThread([&] {
+        const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+        connectivity = units.GetNumber(m_nUnitRow, QStringLiteral("Connectivity"));
+        Q47PatchWifiBlock(block, units.GetValue(m_nUnitRow, QStringLiteral("Address")),
+                          Q47PasswordKey());
+    });
     length = REC_WIFI;
     if (!WifiConfig(kQ47WifiConfigWrite, 0, reinterpret_cast<quint8*>(block.data()), length,
                     REC_WIFI, 2))
@@ -73,82 +77,128 @@ bool CUnitComms::ConfigureWifi(int& connectivity) {
     return true;
 }
 
-bool CUnitComms::UpdateUnitProtocols() {
+// The records a list sends, built from the tables by their owner, with the values it cut.
+struct CUnitComms::SListRecords {
+    QList<QByteArray> m_records;
+    QStringList m_cut;
+    int m_nRows = 0;
+    QString m_strFailure; // a missing definition: nothing is sent
+};
+
+int CUnitComms::Setting(const QString& name) {
+    return W32OnMainThread([&] { return m_db.ReadSetting(name); });
+}
+
+CUnitComms::SListRecords CUnitComms::BuildProtocols() {
+    SListRecords list;
     Q47TakeCutValues(); // only what this list cuts
     const CQ47DatabaseTable& protocols = m_db.Table(TBL_PROTOCOLS);
     const CQ47DatabaseTable& assays = m_db.Table(TBL_ASSAYS);
+    list.m_nRows = protocols.GetRecordCount();
+    for (int row = 0; row < protocols.GetRecordCount(); ++row) {
+        if (protocols.GetNumber(row, QStringLiteral("Active")) == 0) continue;
+        if (list.m_records.size() >= kMaxProtocols) {
+            W32Message(QStringLiteral("Maximum number of active Protocols exceeded.\n\n"
+                                      "Additional protocols ignored."));
+            break;
+        }
+        const int assay = assays.FindRecordByNumber(
+            QStringLiteral("UID"), protocols.GetNumber(row, QStringLiteral("Assay")));
+        if (assay < 0) {
+            list.m_strFailure = QStringLiteral("Missing ASSAY definition.");
+            break;
+        }
+        list.m_records << Q47BuildProtocol(protocols, row, assays, assay);
+    }
+    list.m_cut = Q47TakeCutValues();
+    return list;
+}
+
+bool CUnitComms::UpdateUnitProtocols() {
+    const SListRecords list = W32OnMainThread([this] { return BuildProtocols(); });
     m_progress.SetLine(1, QStringLiteral("Updating Unit Protocols"));
-    m_progress.SetRange(1, protocols.GetRecordCount() + 1);
+    m_progress.SetRange(1, list.m_nRows + 1);
     if (!EraseProtocols()) return CommsFailure();
     m_progress.Step(1);
-    int slot = 0;
-    for (int row = 0; row < protocols.GetRecordCount(); ++row) {
-        if (protocols.GetNumber(row, QStringLiteral("Active")) != 0) {
-            if (slot >= kMaxProtocols) {
-                W32Message(QStringLiteral("Maximum number of active Protocols exceeded.\n\n"
-                                          "Additional protocols ignored."));
-                break;
-            }
-            const int assay = assays.FindRecordByNumber(
-                QStringLiteral("UID"), protocols.GetNumber(row, QStringLiteral("Assay")));
-            if (assay < 0) return ReportFailure(QStringLiteral("Missing ASSAY definition."));
-            const QByteArray record = Q47BuildProtocol(protocols, row, assays, assay);
-            if (!WriteProtocol(slot++, Bytes(record))) return CommsFailure();
-        }
+    for (int slot = 0; slot < list.m_records.size(); ++slot) {
+        if (!WriteProtocol(slot, Bytes(list.m_records[slot]))) return CommsFailure();
         m_progress.Step(1);
     }
+    // The protocols before a missing definition went over; the failure stops the Unit's run.
+    if (!list.m_strFailure.isEmpty()) return ReportFailure(list.m_strFailure);
     m_progress.Fill(1);
-    return ReportCutValues();
+    return ReportCutValues(list.m_cut);
+}
+
+// `kept` are the records the Unit held: a user it knew keeps its own bytes.
+CUnitComms::SListRecords CUnitComms::BuildUsers(const QList<QByteArray>& kept) {
+    SListRecords list;
+    Q47TakeCutValues(); // only what this list cuts
+    const CQ47DatabaseTable& users = m_db.Table(TBL_USERS);
+    list.m_nRows = users.GetRecordCount();
+    for (int row = 0; row < users.GetRecordCount(); ++row) {
+        const int site = users.GetNumber(row, QStringLiteral("Site"));
+        if (users.GetNumber(row, QStringLiteral("Active")) == 0 ||
+            (site != 1 && site != m_nUnitSite))
+            continue;
+        if (list.m_records.size() >= kMaxUsers) {
+            W32Message(QStringLiteral("Maximum number of active Users exceeded.\n\n"
+                                      "Additional users ignored."));
+            break;
+        }
+        QByteArray record = Q47BuildUser(users, row);
+        const QString id = Q47UserId(record);
+        for (const QByteArray& old : kept)
+            if (Q47UserId(old).compare(id, Qt::CaseInsensitive) == 0) {
+                Q47KeepUserBytes(record, old);
+                break;
+            }
+        list.m_records << record;
+    }
+    list.m_cut = Q47TakeCutValues();
+    return list;
 }
 
 bool CUnitComms::UpdateUnitUsers() {
-    Q47TakeCutValues(); // only what this list cuts
-    const CQ47DatabaseTable& users = m_db.Table(TBL_USERS);
     m_progress.SetLine(1, QStringLiteral("Updating Users List"));
-    m_progress.SetRange(1, users.GetRecordCount() + 1);
     QList<QByteArray> kept;
     for (int slot = 0; slot < kQ47UserSlots; ++slot) {
         QByteArray record(REC_USER, '\0');
         if (!ReadUser(slot, reinterpret_cast<quint8*>(record.data()))) return CommsFailure();
         if (Q47Get32(record, 0) != 0) kept.append(record);
     }
+    const SListRecords list = W32OnMainThread([&] { return BuildUsers(kept); });
+    m_progress.SetRange(1, list.m_nRows + 1);
     if (!EraseUsers()) return CommsFailure();
     m_progress.Step(1);
-    int slot = 0;
-    for (int row = 0; row < users.GetRecordCount(); ++row) {
-        const int site = users.GetNumber(row, QStringLiteral("Site"));
-        if (users.GetNumber(row, QStringLiteral("Active")) != 0 &&
-            (site == 1 || site == m_nUnitSite)) {
-            if (slot >= kMaxUsers) {
-                W32Message(QStringLiteral("Maximum number of active Users exceeded.\n\n"
-                                          "Additional users ignored."));
-                break;
-            }
-            QByteArray record = Q47BuildUser(users, row);
-            const QString id = Q47UserId(record);
-            for (const QByteArray& old : kept)
-                if (Q47UserId(old).compare(id, Qt::CaseInsensitive) == 0) {
-                    Q47KeepUserBytes(record, old);
-                    break;
-                }
-            if (!WriteUser(slot++, Bytes(record))) return CommsFailure();
-        }
+    for (int slot = 0; slot < list.m_records.size(); ++slot) {
+        if (!WriteUser(slot, Bytes(list.m_records[slot]))) return CommsFailure();
         m_progress.Step(1);
     }
     m_progress.Fill(1);
-    return ReportCutValues();
+    return ReportCutValues(list.m_cut);
+}
+
+CUnitComms::SListRecords CUnitComms::BuildWorkList() {
+    SListRecords list;
+    Q47TakeCutValues(); // only what this list cuts
+    const CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
+    list.m_nRows = worklist.GetRecordCount();
+    for (int row = 0; row < worklist.GetRecordCount(); ++row)
+        list.m_records << Q47BuildWorkList(worklist, row);
+    list.m_cut = Q47TakeCutValues();
+    return list;
 }
 
 bool CUnitComms::UpdateUnitWorkList() {
-    Q47TakeCutValues(); // only what this list cuts
-    const CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
+    const SListRecords list = W32OnMainThread([this] { return BuildWorkList(); });
     m_progress.SetLine(1, QStringLiteral("Preparing Sample Work List"));
-    m_progress.SetRange(1, worklist.GetRecordCount());
+    m_progress.SetRange(1, list.m_nRows);
     if (!EraseWorklist()) return CommsFailure();
-    for (int row = 0; row < worklist.GetRecordCount(); ++row) {
-        if (!WriteWorklist(Bytes(Q47BuildWorkList(worklist, row)))) return CommsFailure();
+    for (const QByteArray& record : list.m_records) {
+        if (!WriteWorklist(Bytes(record))) return CommsFailure();
         m_progress.Step(1);
     }
     m_progress.Fill(1);
-    return ReportCutValues();
+    return ReportCutValues(list.m_cut);
 }

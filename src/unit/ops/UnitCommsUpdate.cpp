@@ -3,6 +3,7 @@
 // configuration kept safe in the Units table across the update.
 #include "firmware/W32Download.h"
 #include "platform/AppValues.h"
+#include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
@@ -88,8 +89,9 @@ bool CUnitComms::UpdateFailed(int stage, const QString& why) {
 
 // Without the window program's check, a protected update cannot be confirmed here.
 bool CUnitComms::MayStartUpdate() {
-    if (m_checkProtectedAction) return !m_checkProtectedAction(kSoftwareUpdates);
-    return (m_db.ReadSetting(QStringLiteral("AppProtection")) & kSoftwareUpdates) == 0;
+    if (m_checkProtectedAction)
+        return !W32OnMainThread([this] { return m_checkProtectedAction(kSoftwareUpdates); });
+    return (Setting(QStringLiteral("AppProtection")) & kSoftwareUpdates) == 0;
 }
 
 bool CUnitComms::UpdateUnitSoftware() {
@@ -150,10 +152,13 @@ bool CUnitComms::BackupReaderConfig(quint32 (&words)[kQ47ReaderConfigWords]) {
         if (!ReadReaderConfig(words)) return false;
         for (int i = 0; i < kQ47ReaderConfigWords; ++i)
             Q47Put32(config, 4 * i, words[i]);
-        units.SetBytes(m_nUnitRow, field, config.constData(), int(config.size()));
+        W32OnMainThread(
+            [&] { units.SetBytes(m_nUnitRow, field, config.constData(), int(config.size())); });
         return SaveTable(TBL_UNITS);
     }
-    if (!units.GetBytes(m_nUnitRow, field, config, int(config.size())) || Q47Get32(config, 0) == 0)
+    if (!W32OnMainThread(
+            [&] { return units.GetBytes(m_nUnitRow, field, config, int(config.size())); }) ||
+        Q47Get32(config, 0) == 0)
         return false;
     for (int i = 0; i < kQ47ReaderConfigWords; ++i)
         words[i] = Q47Get32(config, 4 * i);
@@ -166,9 +171,10 @@ bool CUnitComms::UpdateLeftUnfinished() {
     if (OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) return false;
     quint32 first = 0;
     QByteArray config;
-    return ReaderRequest(kQ47ReaderConfig0, 0, 0, first) && first == 0 &&
-           m_db.Table(TBL_UNITS).GetBytes(m_nUnitRow, QStringLiteral("Config"), config,
-                                          4 * kQ47ReaderConfigWords) &&
+    return ReaderRequest(kQ47ReaderConfig0, 0, 0, first) && first == 0 && W32OnMainThread([&] {
+               return m_db.Table(TBL_UNITS).GetBytes(m_nUnitRow, QStringLiteral("Config"), config,
+                                                     4 * kQ47ReaderConfigWords);
+           }) &&
            Q47Get32(config, 0) != 0;
 }
 

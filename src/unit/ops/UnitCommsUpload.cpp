@@ -1,5 +1,6 @@
 // Test result upload: read every result the Unit holds, merge the new ones into Results, save,
 // drop the measured samples from the work list, and only then let the Unit erase its results.
+#include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Trace.h"
 #include "unit/ops/UnitComms.h"
@@ -69,9 +70,8 @@ bool CUnitComms::ReadKinetic(int number, int count, QList<float>& readings, int&
 bool CUnitComms::UploadResults() {
     m_progress.SetLine(1, QStringLiteral("Uploading Sample Test Results"));
     m_progress.SetRange(1, kMaxResults);
-    CQ47DatabaseTable& results = m_db.Table(TBL_RESULTS);
     CW32DatabaseTable rows(QStringLiteral("NewRecords"));
-    rows.m_fields = results.m_fields;
+    W32OnMainThread([&] { rows.m_fields = m_db.Table(TBL_RESULTS).m_fields; });
     QHash<quint32, QByteArray> users, protocols;
     QList<int> worklist;
     int read = 0;
@@ -91,9 +91,11 @@ bool CUnitComms::UploadResults() {
                 !ReadCached(protocols, r.m_dwProtocol, false, &protocol))
                 return CommsFailure();
             const int row = rows.AddRecord(false);
-            Q47FillResultRow(rows, row, r,
-                             {m_strUnitSerial, user, protocol, &m_db.Table(TBL_LOCATIONS),
-                              &m_db.Table(TBL_SITES)});
+            W32OnMainThread([&] {
+                Q47FillResultRow(rows, row, r,
+                                 {m_strUnitSerial, user, protocol, &m_db.Table(TBL_LOCATIONS),
+                                  &m_db.Table(TBL_SITES)});
+            });
             if (r.m_wKinetic) {
                 QList<float> readings;
                 if (!ReadKinetic(r.m_nNumber, r.m_wKinetic, readings, last)) return CommsFailure();
@@ -109,20 +111,25 @@ bool CUnitComms::UploadResults() {
     }
     m_progress.Fill(1);
 
-    bool ok = true;
-    if (rows.GetRecordCount() > 0 && MergeResults(rows, ok) < 0) return false;
-    // Whatever a skipped duplicate matched must be on disk before the Unit forgets it.
-    if (results.m_bChanged) {
-        m_progress.SetLine(1, QStringLiteral("Saving Results Database"));
-        if (!SaveTable(TBL_RESULTS)) return false;
-    }
-    if (!worklist.isEmpty() && !RemoveWorkList(worklist)) return false;
+    // The database's one owner stores the results of one Unit at a time.
+    if (!W32OnMainThread([&] { return StoreResults(rows, worklist); })) return false;
     if (read == 0) return true;
     m_progress.SetLine(1, QStringLiteral("Deleting uploaded Test Results from Unit"));
     m_progress.SetRange(1, 1);
     if (!EraseResults()) return CommsFailure();
     m_progress.Fill(1);
     return true;
+}
+
+bool CUnitComms::StoreResults(CW32DatabaseTable& rows, const QList<int>& worklist) {
+    bool ok = true;
+    if (rows.GetRecordCount() > 0 && MergeResults(rows, ok) < 0) return false;
+    // Whatever a skipped duplicate matched must be on disk before the Unit forgets it.
+    if (m_db.Table(TBL_RESULTS).m_bChanged) {
+        m_progress.SetLine(1, QStringLiteral("Saving Results Database"));
+        if (!SaveTable(TBL_RESULTS)) return false;
+    }
+    return worklist.isEmpty() || RemoveWorkList(worklist);
 }
 
 int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {

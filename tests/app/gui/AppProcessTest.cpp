@@ -178,19 +178,19 @@ TEST_F(AppProcessTest, SuccessfulSyncIsLogged) {
     QStringList texts;
     for (const QString& line : log)
         texts << line.section(' ', 1);
-    const QStringList expected = {"Synchronising Unit 000123 (Unit 1 of 2)",
-                                  "Unit 000123: Added 12 new Test Results.",
-                                  "  Complete",
-                                  "Synchronising Unit 000124 (Unit 2 of 2)",
-                                  "  Complete",
-                                  "Synchronisation Complete",
-                                  "Successfully completed."};
-    qsizetype from = 0; // in this order, other lines between them
-    for (const QString& text : expected) {
-        from = texts.indexOf(text, from);
-        EXPECT_GE(from, 0) << "missing in order: " << qPrintable(text) << "\n"
-                           << qPrintable(texts.join('\n'));
-        if (from < 0) break;
+    // The Units run at once: each one's lines in order, the run's at the end.
+    const QStringList expected[] = {
+        {"Synchronising Unit 000123 USB", "Unit 000123: Added 12 new Test Results.",
+         "Unit 000123 USB: Complete", "Synchronisation Complete", "Successfully completed."},
+        {"Synchronising Unit 000124 USB", "Unit 000124 USB: Complete", "Synchronisation Complete"}};
+    for (const QStringList& unit : expected) {
+        qsizetype from = 0; // in this order, other lines between them
+        for (const QString& text : unit) {
+            from = texts.indexOf(text, from);
+            EXPECT_GE(from, 0) << "missing in order: " << qPrintable(text) << "\n"
+                               << qPrintable(texts.join('\n'));
+            if (from < 0) break;
+        }
     }
     EXPECT_EQ(texts.last(), "Successfully completed.");
     const QStringList err = m_strErr.split('\n', Qt::SkipEmptyParts);
