@@ -90,7 +90,9 @@ protected:
     ReportsView* OpenReports() {
         Click(ID_REPORTS);
         ReportsView* view = m_window->Reports();
-        if (view) EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        if (view) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        }
         return view;
     }
     static QTableView* List(ReportsView* view, const char* tab) {
