@@ -1,12 +1,13 @@
-// pq47ctl report: the hygiene reports of the Results table as CSV, to a file or standard output.
-// The database is read over a connection of its own, without loading the tables: the reports
-// count in the database.
+// pq47ctl report: the hygiene reports of the Results table as CSV (to a file or standard output)
+// or as a PDF with its chart, and the PDF audit pack. The database is read over a connection of
+// its own, without loading the tables: the reports count in the database.
 #include "app/CtlCommand.h"
 #include "db/OutputFile.h"
 #include "db/W32Database.h"
 #include "platform/AppValues.h"
 #include "reports/core/ReportCsv.h"
 #include "reports/core/ReportKinds.h"
+#include "reports/pdf/ReportPdf.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -16,10 +17,13 @@ namespace {
 const char* kUsage =
     "KIND [--from DATE] [--to DATE] [--site NAME] [--location NAME] [--protocol NAME] "
     "[--by site|location|user|protocol|unit] [--period none|day|week|month|year] [--top N] FILE";
+const char* kPackUsage = "pack [--from DATE] [--to DATE] [--site NAME] [--location NAME] "
+                         "[--protocol NAME] FILE.pdf";
 
 struct ReportArgs {
     QString m_strKind, m_strFile;
     ReportKind m_kind = ReportKind::Summary;
+    bool m_bPack = false; // the audit pack: common options only, a PDF
     ReportOptions m_options;
 };
 
@@ -73,7 +77,9 @@ const std::map<QString, ReportKind>& Kinds() {
 }
 
 // The options a kind takes besides the common ones.
-OptionSetter KindOption(ReportKind kind, const QString& option) {
+OptionSetter KindOption(const ReportArgs& args, const QString& option) {
+    const ReportKind kind = args.m_kind;
+    if (args.m_bPack) return nullptr;
     if (kind == ReportKind::Summary && option == QLatin1String("--by")) return &SetBy;
     if (kind == ReportKind::Summary && option == QLatin1String("--period")) return &SetPeriod;
     if (kind == ReportKind::Worst && option == QLatin1String("--top")) return &SetTop;
@@ -109,7 +115,7 @@ QString ParseOptions(const QStringList& args, ReportArgs& out) {
         bool known = false;
         QString problem = SetCommon(word, value, out, known);
         if (!known) {
-            const OptionSetter setter = KindOption(out.m_kind, word);
+            const OptionSetter setter = KindOption(out, word);
             if (!setter) return QStringLiteral("%1 has no option %2").arg(out.m_strKind, word);
             problem = setter(value, out);
         }
@@ -162,10 +168,26 @@ int Fail(const QString& text, int status) {
     return status;
 }
 
+bool IsPdf(const QString& file) {
+    return file != QLatin1String("-") && QFileInfo(file).suffix().toLower() == QLatin1String("pdf");
+}
+
+int RunPdf(CW32Database& db, const ReportArgs& args) {
+    QString problem;
+    const bool ok = args.m_bPack
+                        ? WritePackPdf(args.m_strFile, db, args.m_options, &problem)
+                        : WriteReportPdf(args.m_strFile, db, args.m_kind, args.m_options, &problem);
+    if (!ok) return Fail(problem, CTL_FAILED);
+    CtlOut(QStringLiteral("Wrote the %1 report to %2")
+               .arg(args.m_strKind, QFileInfo(args.m_strFile).absoluteFilePath()));
+    return CTL_OK;
+}
+
 int RunReport(const ReportArgs& args, const CtlContext& context) {
     CW32Database db;
     QString problem;
     if (!ConnectReportDatabase(db, context, problem)) return Fail(problem, CTL_NOT_STARTED);
+    if (IsPdf(args.m_strFile)) return RunPdf(db, args);
     ReportTable table;
     if (!MakeReport(db, args.m_kind, args.m_options, table, &problem))
         return Fail(problem, CTL_FAILED);
@@ -184,31 +206,31 @@ int RunReport(const ReportArgs& args, const CtlContext& context) {
 }
 
 int Report(const QStringList& args, const CtlContext& context) {
-    const QString usage = QStringLiteral("usage: pq47ctl [--data-dir DIR] [--database TARGET] "
-                                         "report ") +
-                          kUsage;
+    const QString head =
+        QStringLiteral("usage: pq47ctl [--data-dir DIR] [--database TARGET] report ");
+    const QString usage = head + kUsage + QLatin1Char('\n') + head + kPackUsage;
     if (args.isEmpty()) return Fail(QStringLiteral("no KIND\n") + usage, CTL_USAGE);
     ReportArgs parsed;
     parsed.m_strKind = args[0];
-    if (parsed.m_strKind == QLatin1String("pack"))
-        return Fail(QStringLiteral("the PDF audit pack is not available in this version yet"),
-                    CTL_FAILED);
+    parsed.m_bPack = parsed.m_strKind == QLatin1String("pack");
     const auto kind = Kinds().find(parsed.m_strKind);
-    if (kind == Kinds().end())
-        return Fail(QStringLiteral("no report kind %1 (summary, trend, failures, worst)\n")
+    if (kind == Kinds().end() && !parsed.m_bPack)
+        return Fail(QStringLiteral("no report kind %1 (summary, trend, failures, worst, pack)\n")
                             .arg(parsed.m_strKind) +
                         usage,
                     CTL_USAGE);
-    parsed.m_kind = kind->second;
+    if (!parsed.m_bPack) parsed.m_kind = kind->second;
     const QString problem = ParseOptions(args.mid(1), parsed);
     if (!problem.isEmpty()) return Fail(problem + '\n' + usage, CTL_USAGE);
+    if (parsed.m_bPack && !IsPdf(parsed.m_strFile))
+        return Fail(QStringLiteral("the pack is a PDF: FILE must end in .pdf\n") + usage,
+                    CTL_USAGE);
     const QString suffix = QFileInfo(parsed.m_strFile).suffix().toLower();
-    if (parsed.m_strFile != QLatin1String("-") && suffix == QLatin1String("pdf"))
-        return Fail(QStringLiteral("PDF reports are not available in this version yet; write "
-                                   "FILE.csv or - (standard output)"),
-                    CTL_FAILED);
-    if (parsed.m_strFile != QLatin1String("-") && suffix != QLatin1String("csv"))
-        return Fail(QStringLiteral("FILE must end in .csv, or be - for standard output\n") + usage,
+    if (parsed.m_strFile != QLatin1String("-") && suffix != QLatin1String("csv") &&
+        !IsPdf(parsed.m_strFile))
+        return Fail(QStringLiteral("FILE must end in .csv or .pdf, or be - for standard "
+                                   "output\n") +
+                        usage,
                     CTL_USAGE);
     return RunReport(parsed, context);
 }
@@ -216,6 +238,6 @@ int Report(const QStringList& args, const CtlContext& context) {
 const bool g_registered = CtlRegister(
     {"report", kUsage,
      "the summary, trend, failures or worst-locations report of the results as CSV (FILE.csv, "
-     "or - for standard output)",
+     "or - for standard output) or as a PDF with its chart (FILE.pdf); pack: the PDF audit pack",
      Report});
 } // namespace

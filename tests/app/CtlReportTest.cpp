@@ -1,10 +1,8 @@
 // pq47ctl report run as a process over a small hand-made set of results, once on an SQLite file
 // and once on a private PostgreSQL server; every figure below was worked out by hand from the
 // fixture.
-#include "app/CtlProcess.h"
 #include "app/ReportFixture.h"
 #include "common/SharedPgServer.h"
-#include "common/TempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,29 +130,8 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-class CtlReportTest : public ::testing::Test {
+class CtlReportTest : public ReportCtlTest {
 protected:
-    int Run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8")) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", m_dir.Path());
-        env.insert("XDG_CONFIG_HOME", m_dir.Path());
-        env.insert("LC_ALL", locale);
-        env.insert("LANG", locale);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir.Path());
-        QStringList all{"--data-dir", m_dir.Path("data")};
-        if (!m_strTarget.isEmpty()) all << "--database" << m_strTarget;
-        p.start(CtlProgram(), all + args);
-        return FinishCtl(p, &m_strOut, &m_strErr, 120000);
-    }
-
-    // The SQLite database of the data folder, holding the fixture.
-    void MakeFileDatabase() {
-        ASSERT_EQ(Run({"info"}), 0) << qPrintable(m_strErr);
-        AddFixture(m_dir.Path("data/Database.mdb"));
-    }
-
     // Every case to standard output: the CSV exactly, and the undated results on stderr.
     void CheckCases(const QString& locale) {
         for (const Case& c : Cases()) {
@@ -168,10 +145,6 @@ protected:
                 EXPECT_EQ(m_strErr, QString());
         }
     }
-
-    CTestDir m_dir;
-    QString m_strTarget;
-    QString m_strOut, m_strErr;
 };
 
 TEST_F(CtlReportTest, EveryKindOnAnSqliteFileUnderACommaDecimalLocale) {
@@ -180,12 +153,7 @@ TEST_F(CtlReportTest, EveryKindOnAnSqliteFileUnderACommaDecimalLocale) {
 }
 
 TEST_F(CtlReportTest, EveryKindOnTheServer) {
-    const QString file = m_dir.Copy(CTestDir::TemplatePath(), "fixture.mdb");
-    AddFixture(file);
-    m_strTarget = SharedPgServer().CreateDatabase(QStringLiteral("reports"));
-    ASSERT_FALSE(m_strTarget.isEmpty());
-    ASSERT_EQ(Run({"db", "init"}), 0) << qPrintable(m_strErr);
-    ASSERT_EQ(Run({"db", "copy", file}), 0) << qPrintable(m_strErr);
+    MakeServerDatabase(QStringLiteral("reports"));
     CheckCases(QStringLiteral("C.UTF-8"));
 }
 
@@ -230,10 +198,14 @@ TEST_F(CtlReportTest, ExitStatusesAndTheirReasons) {
         {{"report", "worst", "--top", "-1", "-"}, 64, "-1 is no count"},
         {{"report", "trend", "-"}, 64, "trend needs --location"},
         {{"report", "summary"}, 64, "one FILE"},
-        {{"report", "summary", "out.txt"}, 64, "must end in .csv"},
-        {{"report", "summary", "out.pdf"}, 1, "not available in this version yet"},
-        {{"report", "pack", "out.pdf"}, 1, "not available in this version yet"},
+        {{"report", "summary", "out.txt"}, 64, "must end in .csv or .pdf"},
+        {{"report", "pack", "-"}, 64, "the pack is a PDF"},
+        {{"report", "pack", "pack.csv"}, 64, "the pack is a PDF"},
+        {{"report", "pack", "--top", "3", "out.pdf"}, 64, "pack has no option --top"},
+        {{"report", "pack", "--to", "2026-13-01", "out.pdf"}, 64, "2026-13-01 is no date"},
         {{"report", "summary", "-"}, 2, "no database"},
+        {{"report", "summary", "out.pdf"}, 2, "no database"},
+        {{"report", "pack", "out.pdf"}, 2, "no database"},
     };
     for (const Expect& e : expectations) { // no database in the data folder
         SCOPED_TRACE(qPrintable(e.args.join(' ')));

@@ -1,18 +1,18 @@
 #pragma once
-// A small hand-made set of results that the report tests work their figures out from by hand:
-// the four classes, undated results, two sites with a location of the same name, retests, repeat
-// fails, ISO week and year edges, names in mixed case and beyond ASCII.
+// A small hand-made set of results for the report tests, and pq47ctl run over it: once on an
+// SQLite file, once on a private PostgreSQL server.
+#include "app/CtlProcess.h"
+#include "common/SharedPgServer.h"
+#include "common/TempDir.h"
+
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QString>
-#include <QVariant>
 #include <gtest/gtest.h>
-#include <vector>
 
-namespace {
-const QString kNord = QStringLiteral("Plant Nord, Hall 1");
-const QString kSud = QStringLiteral("Usine Süd");
+inline const QString kNord = QStringLiteral("Plant Nord, Hall 1");
+inline const QString kSud = QStringLiteral("Usine Süd");
 
 // ResultID, UnitID, UserID, TimeDate, Site, Location, Protocol, Result, Units, Status, Band,
 // LLimit, ULimit.
@@ -34,7 +34,7 @@ struct Row {
 // a month's end, retested next day by a Fail with an equal time whose ResultID sorts before
 // the Pass of that minute, then Flagged and Caution across the year's end. ÉTAGE 2 and
 // étage 2 are two groups that sort together; two results have no valid date.
-const std::vector<Row>& Fixture() {
+inline const std::vector<Row>& Fixture() {
     static const std::vector<Row> rows = {
         {"11-000001", "11", "ann", "2612281000", kNord, "Sink", "ATP", "250", "3", "Red"},
         {"11-000002", "11", "ann", "2612291000", kNord, "Sink", "ATP", "80", "2", "Amber"},
@@ -61,7 +61,7 @@ const std::vector<Row>& Fixture() {
 }
 
 // Adds the fixture's results to an SQLite database file, values bound.
-void AddFixture(const QString& path) {
+inline void AddFixture(const QString& path) {
     const QString name = QStringLiteral("report-fixture");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -83,8 +83,51 @@ void AddFixture(const QString& path) {
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE Pages SET NextUID = '%1' WHERE \"Table\" = "
                                           "'Results'")
                                .arg(uid + 1)));
+        // The bands the fixture's results were graded by; Allergen has none.
+        ASSERT_TRUE(q.exec("INSERT INTO Protocols (UID, Name, Units, ResultBands) VALUES (2, "
+                           "'ATP', 'RLU', '0;Green;GREEN;Good;50;Amber;YELLOW;Uncertain;100;Red;"
+                           "RED;Bad'), (3, 'Allergen', '', '')"))
+            << qPrintable(q.lastError().text());
+        ASSERT_TRUE(q.exec("UPDATE Pages SET NextUID = '4' WHERE \"Table\" = 'Protocols'"));
     }
     QSqlDatabase::removeDatabase(name);
 }
 
-} // namespace
+// pq47ctl run over a temporary data folder (or the server of m_strTarget).
+class ReportCtlTest : public ::testing::Test {
+protected:
+    int Run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8")) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", m_dir.Path());
+        env.insert("XDG_CONFIG_HOME", m_dir.Path());
+        env.insert("LC_ALL", locale);
+        env.insert("LANG", locale);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.Path());
+        QStringList all{"--data-dir", m_dir.Path("data")};
+        if (!m_strTarget.isEmpty()) all << "--database" << m_strTarget;
+        p.start(CtlProgram(), all + args);
+        return FinishCtl(p, &m_strOut, &m_strErr, 120000);
+    }
+
+    // The SQLite database of the data folder, holding the fixture.
+    void MakeFileDatabase() {
+        ASSERT_EQ(Run({"info"}), 0) << qPrintable(m_strErr);
+        AddFixture(m_dir.Path("data/Database.mdb"));
+    }
+
+    // A database of the private server holding the fixture, used through m_strTarget.
+    void MakeServerDatabase(const QString& name) {
+        const QString file = m_dir.Copy(CTestDir::TemplatePath(), "fixture.mdb");
+        AddFixture(file);
+        m_strTarget = SharedPgServer().CreateDatabase(name);
+        ASSERT_FALSE(m_strTarget.isEmpty());
+        ASSERT_EQ(Run({"db", "init"}), 0) << qPrintable(m_strErr);
+        ASSERT_EQ(Run({"db", "copy", file}), 0) << qPrintable(m_strErr);
+    }
+
+    CTestDir m_dir;
+    QString m_strTarget;
+    QString m_strOut, m_strErr;
+};

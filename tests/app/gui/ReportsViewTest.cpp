@@ -22,25 +22,6 @@
 namespace {
 constexpr int kResults = 1014;
 
-// The protocol of the fixture's ATP results, with a colour for each band the results name.
-void AddBandedProtocol(const QString& path) {
-    const QString name = QStringLiteral("protocol-fixture");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.prepare("INSERT INTO Protocols (UID, Name, Active, ResultBands) VALUES "
-                              "(?, ?, '1', ?)"));
-        for (const QVariant& v : QVariantList{
-                 90, "ATP", "0;Green;GREEN;Good;50;Amber;ORANGE;Uncertain;200;Red;RED;Bad"})
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << qPrintable(q.lastError().text());
-        ASSERT_TRUE(q.exec("UPDATE Pages SET NextUID = '91' WHERE \"Table\" = 'Protocols'"));
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 // Waits for `done` while events run; false after a generous while.
 bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer clock;
@@ -83,7 +64,6 @@ protected:
         GuiTest::SetUp();
         const QString path = m_dir.Copy(CTestDir::TemplatePath(), "Database.mdb");
         AddFixture(path);
-        AddBandedProtocol(path);
         OpenWindow();
     }
 
@@ -220,7 +200,7 @@ TEST_F(ReportsViewTest, ABandCellShowsItsBandsColourUnderReadableText) {
     };
     const std::vector<Case> cases = {
         {"11-000001", "RED"},    // Red
-        {"11-000002", "ORANGE"}, // Amber
+        {"11-000002", "YELLOW"}, // Amber
         {"11-000003", "GREEN"},  // Green
         {"11-000016", nullptr},  // "=Red" is no band of the protocol
         {"11-000010", nullptr},  // no band
