@@ -16,15 +16,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 # The data folder: the template and a database with the generated Results rows, reshaped.
 data=$work/data
 db=$data/Database.mdb
-source "$root/bench/datafolder.sh"
-results_data_folder "$data" "$rows" >/dev/null
 source "$root/bench/reports/reshape.sh"
-reshape "$db"
-
-valid="length(TimeDate) = 10 AND TimeDate NOT GLOB '*[^0-9]*'"
-flag() { echo "CASE WHEN trim(Status) = '$1' THEN 1 ELSE 0 END"; }
-summary_sql="SELECT Site, Location, substr(TimeDate, 1, 4), COUNT(*), SUM($(flag 1)),
-  SUM($(flag 2)), SUM($(flag 3)) FROM Results WHERE UID <> 0 AND $valid GROUP BY 1, 2, 3"
+report_data_folder "$data" "$rows"
 order="PARTITION BY Site, Location, Protocol ORDER BY TimeDate, ResultID"
 failures_sql="SELECT * FROM (SELECT ResultID, TimeDate, Site, Location, Protocol, Result, Band,
   Status, LEAD(ResultID) OVER ($order), LEAD(TimeDate) OVER ($order), LEAD(Status) OVER ($order),

@@ -7,22 +7,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 rows=${2:-1000000}
-cmake --build "$build" --target pq47-view-bench db_bench pq47_template >/dev/null
+[ -n "${NO_BUILD:-}" ] || cmake --build "$build" --target pq47-view-bench db_bench pq47_template >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen
 
 data=$work/data
 db=$data/Database.mdb
-source "$root/bench/datafolder.sh"
-results_data_folder "$data" "$rows" >/dev/null
 source "$root/bench/reports/reshape.sh"
-reshape "$db"
-
-valid="length(TimeDate) = 10 AND TimeDate NOT GLOB '*[^0-9]*'"
-flag() { echo "CASE WHEN trim(Status) = '$1' THEN 1 ELSE 0 END"; }
-summary_sql="SELECT Site, Location, substr(TimeDate, 1, 4), COUNT(*), SUM($(flag 1)),
-  SUM($(flag 2)), SUM($(flag 3)) FROM Results WHERE UID <> 0 AND $valid GROUP BY 1, 2, 3"
+report_data_folder "$data" "$rows"
 
 sqlite3 "$db" "SELECT COUNT(*) FROM Results" >/dev/null # warm-up: the file in the page cache
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -40,6 +40,14 @@ void ChartBase::StyleAxis(QAbstractAxis* axis, const QString& title) {
     axis->setTitleText(title);
 }
 
+void ChartBase::Plot(QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
+    if (!m_chart->axes().contains(x)) m_chart->addAxis(x, Qt::AlignBottom);
+    if (!m_chart->axes().contains(y)) m_chart->addAxis(y, Qt::AlignLeft);
+    m_chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
 void ChartBase::render(QPainter& painter, const QRectF& rect) {
     if (rect.isEmpty() || !m_chart || !m_chart->scene()) return;
     // Laid out at a screen-like width, then scaled into the rectangle: the text keeps its size

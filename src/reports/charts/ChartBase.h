@@ -19,6 +19,9 @@ protected:
     // An axis or legend font that keeps its size on a PDF page.
     static QFont PixelFont(int pixels, bool bold = false);
     static void StyleAxis(QAbstractAxis* axis, const QString& title);
+    // Adds the series over the time or category axis `x` (below) and the value axis `y` (left),
+    // adding the axes the first time.
+    void Plot(QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y);
 
 private:
     // Either may go with a window that took the view.

@@ -43,7 +43,6 @@ public:
             }
             series->append(set);
         }
-        Chart()->addSeries(series);
         auto* categories = new QBarCategoryAxis;
         categories->append(QStringList(periods.begin(), periods.end()));
         StyleAxis(categories, QObject::tr("Period"));
@@ -51,10 +50,7 @@ public:
         rate->setRange(0, 100);
         rate->setLabelFormat(QStringLiteral("%d %%"));
         StyleAxis(rate, QObject::tr("Pass rate"));
-        Chart()->addAxis(categories, Qt::AlignBottom);
-        Chart()->addAxis(rate, Qt::AlignLeft);
-        series->attachAxis(categories);
-        series->attachAxis(rate);
+        Plot(series, categories, rate);
     }
 };
 } // namespace

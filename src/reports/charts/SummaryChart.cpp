@@ -54,7 +54,6 @@ public:
         }
         auto* series = new QStackedBarSeries;
         series->append({pass, caution, fail});
-        Chart()->addSeries(series);
         auto* periods = new QBarCategoryAxis;
         periods->append(labels);
         StyleAxis(periods, QObject::tr("Period"));
@@ -63,10 +62,7 @@ public:
         tests->setLabelFormat(QStringLiteral("%d"));
         tests->applyNiceNumbers();
         StyleAxis(tests, QObject::tr("Tests"));
-        Chart()->addAxis(periods, Qt::AlignBottom);
-        Chart()->addAxis(tests, Qt::AlignLeft);
-        series->attachAxis(periods);
-        series->attachAxis(tests);
+        Plot(series, periods, tests);
     }
 };
 } // namespace

@@ -74,11 +74,7 @@ private:
     // On a logarithmic axis a result of zero or less sits on the axis' floor.
     qreal Y(qreal value) const { return m_bLog ? std::max(value, m_floor) : value; }
 
-    void Attach(QXYSeries* series) {
-        Chart()->addSeries(series);
-        series->attachAxis(m_time);
-        series->attachAxis(m_value);
-    }
+    void Attach(QXYSeries* series) { Plot(series, m_time, m_value); }
 
     void AddAxes(qreal high) {
         m_time = new QDateTimeAxis;
@@ -108,7 +104,7 @@ private:
             m_value = axis;
         }
         StyleAxis(m_value, QObject::tr("Result"));
-        Chart()->addAxis(m_time, Qt::AlignBottom);
+        Chart()->addAxis(m_time, Qt::AlignBottom); // shown even without a result to plot
         Chart()->addAxis(m_value, Qt::AlignLeft);
     }
 

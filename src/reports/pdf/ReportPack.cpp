@@ -106,6 +106,7 @@ bool Trends(ReportDocument& doc, CW32Database& db, const ReportOptions& options,
         ReportTable trend;
         if (!MakeReport(db, ReportKind::Trend, one, trend, error)) return false;
         trend = Exactly(trend, one.m_strSite, one.m_strLocation);
+        if (shown > 0 && shown % 2 == 0) doc.AddPageBreak(); // two whole trends a page
         doc.AddHeading(QStringLiteral("%1 — %2").arg(one.m_strSite, one.m_strLocation), 3);
         doc.AddParagraph(QObject::tr("%1 results: %2 fail, %3 caution")
                              .arg(trend.m_rows.size())

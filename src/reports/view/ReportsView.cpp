@@ -254,8 +254,12 @@ void ReportsView::ShowTable(Tab& tab) {
     }
     if (!tab.table) return;
     const qint64 undated = tab.table->m_nUndated;
-    SetStatus(undated > 0 ? tr("%n result(s) without a valid date left out.", nullptr, int(undated))
-                          : QString());
+    if (undated == 0)
+        SetStatus(QString());
+    else if (undated == 1)
+        SetStatus(tr("1 result without a valid date left out."));
+    else
+        SetStatus(tr("%1 results without a valid date left out.").arg(undated));
 }
 
 void ReportsView::Activated(ReportKind kind, const QModelIndex& index) {

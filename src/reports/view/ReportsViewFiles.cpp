@@ -1,12 +1,12 @@
 // The reports window's buttons: the shown report saved as CSV or PDF, or printed through a
 // print preview.
-#include "reports/view/ReportOutput.h"
 #include "reports/view/ReportsView.h"
 
 #include "db/W32Database.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32SaveFolder.h"
 #include "reports/core/ReportCsv.h"
+#include "reports/pdf/ReportPdf.h"
 
 #include <QDate>
 #include <QPrintPreviewDialog>
@@ -68,7 +68,7 @@ void ReportsView::SavePdf() {
     m_runner.Call(
         [path, kind, options](CW32Database& db) {
             QString error;
-            return SaveReportPdf(path, db, kind, options, &error) ? QString() : error;
+            return WriteReportPdf(path, db, kind, options, &error) ? QString() : error;
         },
         [this, path](const QString& error) {
             if (error.isEmpty()) return SetStatus(tr("Saved %1.").arg(path));
@@ -92,7 +92,7 @@ void ReportsView::Print() {
                 if (!ConnectReports(db, m_database))
                     error = db.LastError();
                 else
-                    PrintReportPages(*pages, db, kind, options, &error);
+                    PrintReport(*pages, db, kind, options, &error);
             });
     preview.exec();
     if (!error.isEmpty())

@@ -11,8 +11,12 @@
 #include <QApplication>
 #include <QBrush>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -70,7 +74,9 @@ protected:
     ReportsView* OpenReports() {
         Click(ID_REPORTS);
         ReportsView* view = m_window->Reports();
-        if (view) EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        if (view) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        }
         return view;
     }
     static QTableView* List(ReportsView* view, const char* tab) {
@@ -189,6 +195,44 @@ TEST_F(ReportsViewTest, TheTrendOfAChosenLocationLeadsToItsResults) {
     DoubleClickRow(trend, 2);
     EXPECT_EQ(m_window->CurrentPage(), kResults);
     EXPECT_EQ(SelectedResult(), "11-000009");
+}
+
+TEST_F(ReportsViewTest, TheSaveButtonsWriteTheReportShownAsCsvAndPdf) {
+    ReportsView* view = OpenReports();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, 2);
+    QTableView* worst = List(view, "worstTab");
+    ASSERT_TRUE(WaitFor([worst] { return worst->model()->rowCount() > 0; }));
+    struct Case {
+        const char* button;
+        const char* file;
+        QByteArray starts; // what the file begins with
+        QByteArray holds;  // a figure of the worst-locations report
+    };
+    const std::vector<Case> cases = {
+        {"saveCsvButton", "worst.csv", "Site,Location,Tests,Fail,FailRate,RepeatFails,LastFail\r\n",
+         "\"Plant Nord, Hall 1\",Sink,7,4,57.1,2,2027-01-04 12:00"},
+        {"savePdfButton", "worst.pdf", "%PDF-", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QString path = m_dir.Path(c.file);
+        m_prompt.FileName(path);
+        QTest::mouseClick(view->findChild<QPushButton*>(c.button), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&path] { return QFileInfo(path).size() > 0; }));
+        ASSERT_TRUE(WaitFor([view] {
+            return view->findChild<QLabel*>("reportStatus")->text().startsWith("Saved");
+        }));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.starts)) << bytes.left(80).constData();
+        if (!c.holds.isEmpty()) {
+            EXPECT_TRUE(bytes.contains(c.holds)) << bytes.constData();
+        }
+        EXPECT_EQ(QDir(m_dir.Path()).entryList({QString(c.file) + "*"}, QDir::Files),
+                  QStringList{c.file}); // nothing left beside it
+    }
 }
 
 TEST_F(ReportsViewTest, ABandCellShowsItsBandsColourUnderReadableText) {
