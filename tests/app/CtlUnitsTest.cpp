@@ -195,7 +195,7 @@ TEST_F(CtlUnitsTest, WrongArgumentCountsAreUsageErrors) {
         const char* usage;
     } cases[] = {
         {{"units", "x"}, "units"},
-        {{"sync", "x"}, "sync"},
+        {{"sync", "x"}, "sync [--jobs N]"},
         {{"time-sync", "x"}, "time-sync"},
         {{"screenshot"}, "screenshot FILE"},
         {{"screenshot", "a.png", "b.png"}, "screenshot FILE"},

@@ -3,6 +3,7 @@
 #include "dialogs/ProgressDlg.h"
 #include "GuiHelpers.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -137,7 +138,15 @@ TEST_F(ProgressDlgTest, UnitLinesAndCancel) {
         m_dlg->UnitStage(1, "000002 Wi-Fi", "Uploading Sample Test Results");
         m_dlg->UnitStage(0, "000001 USB", "Configuring Unit Settings");
         m_dlg->UnitBar(1, 5, 10);
-        EXPECT_LT(Label("unitName0")->geometry().y(), Label("unitName1")->geometry().y());
+        // Rows in the run's order, whichever Unit reported first.
+        auto* grid = qobject_cast<QGridLayout*>(Child<QWidget>(m_dlg.get(), "unitLines")->layout());
+        ASSERT_TRUE(grid);
+        const auto rowOf = [grid](QWidget* w) {
+            int row = -1, column, rows, columns;
+            grid->getItemPosition(grid->indexOf(w), &row, &column, &rows, &columns);
+            return row;
+        };
+        EXPECT_LT(rowOf(Label("unitName0")), rowOf(Label("unitName1")));
         EXPECT_EQ(Label("unitStage1")->text(), "Uploading Sample Test Results");
         EXPECT_EQ(Child<QProgressBar>(m_dlg.get(), "unitBar1")->value(), 5);
         EXPECT_EQ(Child<QProgressBar>(m_dlg.get(), "unitBar1")->maximum(), 10);

@@ -14,8 +14,9 @@ void UnitProgress::SetLine(int line, const QString& text) {
         QMutexLocker lock(&m_mutex);
         m_strStage = text;
     }
-    W32PostTo(m_pContext,
-              [t = &m_target, u = m_nUnit, n = m_strName, text] { t->UnitStage(u, n, text); });
+    // A new stage is told before it starts (the worker waits, after its earlier reports), so
+    // what the person sees, and a Cancel given on it, belongs to that stage.
+    W32OnMainThread([this, &text] { m_target.UnitStage(m_nUnit, m_strName, text); });
 }
 
 void UnitProgress::SetRange(int bar, int n) {

@@ -1,6 +1,7 @@
 #pragma once
 // One Unit's progress while several are worked on at once: what its worker reports goes, in
-// order, to the run's report on the main thread as that Unit's own line. Line 0 and the pauses
+// order, to the run's report on the main thread as that Unit's own line; a new stage is
+// reported before the worker goes on, the rest without waiting. Line 0 and the pauses
 // belong to the run and are left out; bar 0 is the run's overall bar.
 #include "platform/W32Progress.h"
 
