@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPagedPaintDevice>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -29,11 +30,29 @@ bool IsNumber(const QString& text) {
     return ok;
 }
 
-// A cell that reads wrong when broken: an identifier, a number, a date with its time.
+// A cell that reads wrong when broken: a number, a date with its time. Identifiers may break at
+// their dashes and slashes, so the names beside them keep their width.
 bool KeepWhole(const QString& text) {
     static const QRegularExpression dateTime(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
-    return !text.contains(QLatin1Char(' ')) || dateTime.match(text).hasMatch();
+    return IsNumber(text) || dateTime.match(text).hasMatch();
+}
+// One row of cells; a marked row in bold on pink unless tinted otherwise.
+QString TableRow(const QStringList& cells, bool mark, QColor tint) {
+    if (!tint.isValid() && mark) tint = QColor(0xfb, 0xde, 0xde);
+    const QString background =
+        tint.isValid() ? QStringLiteral(" bgcolor=\"%1\"").arg(tint.name()) : QString();
+    QString html = QStringLiteral("<tr>");
+    for (const QString& cell : cells) {
+        QString text = HtmlText(cell);
+        if (mark) text = QStringLiteral("<b>%1</b>").arg(text);
+        html += QStringLiteral("<td%1%2%3>%4</td>")
+                    .arg(IsNumber(cell) ? QStringLiteral(" align=\"right\"") : QString(),
+                         KeepWhole(cell) ? QStringLiteral(" style=\"white-space: nowrap;\"")
+                                         : QString(),
+                         background, text);
+    }
+    return html + QStringLiteral("</tr>");
 }
 } // namespace
 
@@ -86,29 +105,25 @@ void ReportDocument::AddParagraph(const QString& text) {
 
 void ReportDocument::AddTable(const ReportTable& table, const QList<int>& marked,
                               const QHash<int, QColor>& tints) {
-    QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
+    // A long table goes in parts of a page or so, each opening a page with the column heads:
+    // laying out one table costs more than its rows' worth as it grows.
+    constexpr qsizetype kRowsPerPart = 24;
+    QString head = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
                                   "border=\"1\" style=\"border-collapse: collapse; border-color: "
                                   "#999999; font-size: 9px;\"><thead><tr>");
     for (const QString& column : table.m_columns)
-        html +=
+        head +=
             QStringLiteral("<th bgcolor=\"#e6e6e6\" align=\"left\">%1</th>").arg(HtmlText(column));
-    html += QStringLiteral("</tr></thead>");
+    head += QStringLiteral("</tr></thead>");
+    const QSet<int> bold(marked.cbegin(), marked.cend());
+    QString html = head;
     for (qsizetype r = 0; r < table.m_rows.size(); ++r) {
-        const bool mark = marked.contains(int(r));
-        const QColor tint = tints.value(int(r), mark ? QColor(0xfb, 0xde, 0xde) : QColor());
-        const QString background =
-            tint.isValid() ? QStringLiteral(" bgcolor=\"%1\"").arg(tint.name()) : QString();
-        html += QStringLiteral("<tr>");
-        for (const QString& cell : table.m_rows[r]) {
-            QString text = HtmlText(cell);
-            if (mark) text = QStringLiteral("<b>%1</b>").arg(text);
-            html += QStringLiteral("<td%1%2%3>%4</td>")
-                        .arg(IsNumber(cell) ? QStringLiteral(" align=\"right\"") : QString(),
-                             KeepWhole(cell) ? QStringLiteral(" style=\"white-space: nowrap;\"")
-                                             : QString(),
-                             background, text);
+        if (r > 0 && r % kRowsPerPart == 0) {
+            m_parts.back() += html + QStringLiteral("</table>");
+            AddPageBreak();
+            html = head;
         }
-        html += QStringLiteral("</tr>");
+        html += TableRow(table.m_rows[r], bold.contains(int(r)), tints.value(int(r)));
     }
     m_parts.back() += html + QStringLiteral("</table>");
 }

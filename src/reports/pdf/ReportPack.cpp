@@ -98,16 +98,19 @@ bool Trends(ReportDocument& doc, CW32Database& db, const ReportOptions& options,
     const qsizetype site = c.indexOf("Site"), location = c.indexOf("Location"),
                     caution = c.indexOf("Caution"), fail = c.indexOf("Fail");
     int shown = 0;
+    ReportTable ofSite; // the results of one site at a time: one read for all its locations
+    QString readSite;
     for (const QStringList& row : byLocation.m_rows) {
         if (row.value(caution).toLongLong() + row.value(fail).toLongLong() == 0) continue;
         ReportOptions one = options;
         one.m_strSite = row.value(site);
-        one.m_strLocation = row.value(location);
-        ReportTable trend;
-        if (!MakeReport(db, ReportKind::Trend, one, trend, error)) return false;
-        trend = Exactly(trend, one.m_strSite, one.m_strLocation);
+        if (shown == 0 || readSite != one.m_strSite) {
+            if (!MakeReport(db, ReportKind::Trend, one, ofSite, error)) return false;
+            readSite = one.m_strSite;
+        }
+        const ReportTable trend = Exactly(ofSite, one.m_strSite, row.value(location));
         if (shown > 0 && shown % 2 == 0) doc.AddPageBreak(); // two whole trends a page
-        doc.AddHeading(QStringLiteral("%1 — %2").arg(one.m_strSite, one.m_strLocation), 3);
+        doc.AddHeading(QStringLiteral("%1 — %2").arg(one.m_strSite, row.value(location)), 3);
         doc.AddParagraph(QObject::tr("%1 results: %2 fail, %3 caution")
                              .arg(trend.m_rows.size())
                              .arg(row.value(fail), row.value(caution)));

@@ -42,8 +42,10 @@ bool Compose(ReportDocument& doc, CW32Database& db, ReportKind kind, const Repor
     if (!narrowed.isEmpty()) about += QStringLiteral("; ") + narrowed;
     doc.AddParagraph(about + QLatin1Char('\n') + MadeText());
     if (table.m_nUndated > 0) doc.AddParagraph(UndatedText(table.m_nUndated));
-    if (kind == ReportKind::Summary) doc.AddChart(MakeSummaryChart(table));
-    if (kind == ReportKind::Trend) doc.AddChart(MakeTrendChart(table, ReadBandColours(db, table)));
+    const bool plotted = !table.m_rows.isEmpty(); // an empty chart tells nothing
+    if (plotted && kind == ReportKind::Summary) doc.AddChart(MakeSummaryChart(table));
+    if (plotted && kind == ReportKind::Trend)
+        doc.AddChart(MakeTrendChart(table, ReadBandColours(db, table)));
     if (table.m_rows.isEmpty())
         doc.AddParagraph(QObject::tr("No results."));
     else if (kind == ReportKind::Failures)
