@@ -19,6 +19,9 @@ std::unique_ptr<CQ47Database> CtlOpenDatabase(bool writes) {
     if (db->QuitRequested() && db->Replaced())
         db = std::make_unique<CQ47Database>(dataDir, nullptr, use);
     if (db->QuitRequested()) return nullptr;
+    if (!db->BackupProblem().isEmpty())
+        CtlErr(QStringLiteral("pq47ctl: warning: the automatic backup was not made: %1")
+                   .arg(db->BackupProblem()));
     return db;
 }
 

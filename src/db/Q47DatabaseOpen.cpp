@@ -1,6 +1,7 @@
 #include "db/Q47Database.h"
 
 #include "db/AutoBackup.h"
+#include "db/DatabaseBackup.h"
 #include "db/FileStage.h"
 #include "platform/AppValues.h"
 #include "platform/W32Progress.h"
@@ -282,13 +283,10 @@ CQ47Database::OpenResult CQ47Database::AskReset() {
 
 // "Database.before-reset-DATE.mdb" beside the database, numbered when that name is taken.
 QString CQ47Database::KeepBeforeReset(QString& why) const {
-    const QString stem = QFileInfo(DatabasePath())
-                             .dir()
-                             .filePath(QStringLiteral("Database.before-reset-") +
-                                       QDate::currentDate().toString(Qt::ISODate));
-    QString kept = stem + QStringLiteral(".mdb");
-    for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = stem + QStringLiteral("-%1.mdb").arg(n);
+    const QString kept = UnusedName(QFileInfo(DatabasePath())
+                                        .dir()
+                                        .filePath(QStringLiteral("Database.before-reset-") +
+                                                  QDate::currentDate().toString(Qt::ISODate)));
     QFile source(DatabasePath());
     if (source.copy(kept)) return kept;
     why = source.errorString();

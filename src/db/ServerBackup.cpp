@@ -67,12 +67,18 @@ bool DumpSettings(const QString& file, int& version, QString& code, QString& err
         QList<QByteArray> names = line.mid(open + 1, close - open - 1).split(',');
         for (QByteArray& name : names)
             name = name.trimmed().replace('"', "");
-        const QList<QByteArray> values = lines[i + 1].split('\t');
-        const qsizetype v = names.indexOf("DBVersion"), c = names.indexOf("AppCode");
-        if (v < 0 || c < 0 || values.size() != names.size()) break;
-        version = values[v].toInt();
-        code = QString::fromUtf8(values[c]);
-        return true;
+        const qsizetype u = names.indexOf("UID"), v = names.indexOf("DBVersion"),
+                        c = names.indexOf("AppCode");
+        if (u < 0 || v < 0 || c < 0) break;
+        // The first row after the default row (UID 0), as the program reads the table.
+        for (qsizetype r = i + 1; r < lines.size() && lines[r] != "\\."; ++r) {
+            const QList<QByteArray> values = lines[r].split('\t');
+            if (values.size() != names.size() || values[u] == "0") continue;
+            version = values[v].toInt();
+            code = QString::fromUtf8(values[c]);
+            return true;
+        }
+        break;
     }
     error = QStringLiteral("it holds no Settings row of this program");
     return false;

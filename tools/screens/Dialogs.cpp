@@ -5,6 +5,7 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdminDlg.h"
 #include "dialogs/AssayDlg.h"
+#include "dialogs/BackupDlg.h"
 #include "dialogs/BarcodeDlg.h"
 #include "dialogs/ConnectivityDlg.h"
 #include "dialogs/PasswordDlg.h"
@@ -66,6 +67,7 @@ void SaveAdminDialogs(CPQ47APPDlg& window) {
     Picture<CAboutDlg>(QStringLiteral("dialog-about"), false, &db, &window);
     Picture<CAboutDlg>(QStringLiteral("dialog-about-acceptance"), true, &db, &window);
     Picture<CAdminDlg>(QStringLiteral("dialog-admin"), db, &window);
+    Picture<CBackupDlg>(QStringLiteral("dialog-backup"), db, &window);
     Picture<CSettingsDlg>(QStringLiteral("dialog-unit-settings"), db, &window);
     Picture<CTimeDateDlg>(QStringLiteral("dialog-time-date"), db, &window);
     Picture<CBarcodeDlg>(QStringLiteral("dialog-barcode"), &window);

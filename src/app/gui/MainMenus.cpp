@@ -6,6 +6,7 @@
 
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdminDlg.h"
+#include "dialogs/BackupDlg.h"
 #include "dialogs/SettingsDlg.h"
 #include "dialogs/TimeDateDlg.h"
 #include "dialogs/UnitTasks.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -159,6 +161,16 @@ void CPQ47APPDlg::FillAdminMenu(QMenu* menu) {
         ShowAdminDialog(dialog);
         for (CPageView* page : std::as_const(m_created))
             page->Redraw(); // dates and times are shown in the formats chosen
+    });
+    menu->addSeparator();
+    add("Backup / Restore...", "backupRestoreItem", [this] {
+        CBackupDlg dialog(m_db, this);
+        dialog.m_hasUnsavedChanges = [this] { return AnyTableChanged(); };
+        // The tables in memory are those of the database replaced: the window closes unsaved.
+        dialog.m_onRestored = [this] {
+            QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
+        };
+        ShowAdminDialog(dialog);
     });
 }
 
