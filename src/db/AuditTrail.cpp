@@ -123,6 +123,10 @@ QStringList AuditColumns() {
     return columns;
 }
 
+QStringList AuditRow(const AuditEntry& entry) {
+    return Texts(entry) << entry.m_strHash;
+}
+
 QByteArray AuditSerialise(const AuditEntry& entry) {
     QByteArray out;
     for (const QString& text : Texts(entry)) {
