@@ -83,21 +83,8 @@ int Export(CQ47Database& db, const QString& file, const QHash<QString, QString>&
     }
     ReportTable table;
     table.m_columns = AuditColumns();
-    for (const AuditEntry& e : entries)
-        table.m_rows << QStringList{QString::number(e.m_nSeq),
-                                    e.m_strTime,
-                                    e.m_strOsUser,
-                                    e.m_strAppUser,
-                                    e.m_strHost,
-                                    e.m_strProgram,
-                                    e.m_strAction,
-                                    e.m_strTable,
-                                    e.m_strRecordKey,
-                                    e.m_strField,
-                                    e.m_strOldValue,
-                                    e.m_strNewValue,
-                                    e.m_strReason,
-                                    e.m_strHash};
+    for (const AuditEntry& entry : entries)
+        table.m_rows << AuditRow(entry);
     OutputFile out(file);
     const QByteArray csv = ReportCsv(table);
     if (!out.Ok() || out.Device()->write(csv) != csv.size() || !out.Commit()) {

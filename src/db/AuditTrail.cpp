@@ -86,7 +86,9 @@ bool Insert(CW32Database& db, std::vector<AuditEntry>& entries) {
                             .arg(ColumnList(), QStringLiteral("?, ").repeated(13) + '?');
     std::vector<QVariantList> rows;
     rows.reserve(entries.size());
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     for (AuditEntry& entry : entries) {
+        if (entry.m_strTime.isEmpty()) entry.m_strTime = now;
         AuditStamp(entry);
         entry.m_nSeq = ++seq;
         entry.m_strHash = hash = AuditHash(hash, entry);
@@ -119,6 +121,10 @@ QStringList AuditColumns() {
     for (const char* column : kColumns)
         columns << QLatin1String(column);
     return columns;
+}
+
+QStringList AuditRow(const AuditEntry& entry) {
+    return Texts(entry) << entry.m_strHash;
 }
 
 QByteArray AuditSerialise(const AuditEntry& entry) {
@@ -276,7 +282,8 @@ AuditCheck VerifyAuditTrail(CW32Database& db) {
     const QString sql = QStringLiteral("SELECT %1 FROM \"AuditTrail\" WHERE \"Seq\" > ? ORDER BY "
                                        "\"Seq\" LIMIT 50000")
                             .arg(ColumnList());
-    QString previous;
+    QByteArray previous, data;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 last = 0;
     std::vector<CW32DatabaseRecord> rows;
     for (;;) {
@@ -286,25 +293,38 @@ AuditCheck VerifyAuditTrail(CW32Database& db) {
         }
         if (rows.empty()) break;
         for (const CW32DatabaseRecord& row : rows) {
-            const AuditEntry entry = FromRow(row);
+            const std::string_view seqText = row.GetUtf8(0);
+            const qint64 seq = QByteArray(seqText.data(), qsizetype(seqText.size())).toLongLong();
             const qint64 expected = check.m_nEntries + 1;
-            if (entry.m_nSeq != expected) {
-                check.m_nBrokenSeq = entry.m_nSeq;
+            if (seq != expected) {
+                check.m_nBrokenSeq = seq;
                 check.m_strWhy = QStringLiteral("entry %1 follows entry %2; entry %3 is missing")
-                                     .arg(entry.m_nSeq)
+                                     .arg(seq)
                                      .arg(last)
                                      .arg(expected);
                 return check;
             }
-            previous = AuditHash(previous, entry);
-            if (previous != entry.m_strHash) {
-                check.m_nBrokenSeq = entry.m_nSeq;
+            // The serialisation of AuditSerialise, straight from the stored UTF-8.
+            data = previous;
+            for (int i = 0; i < 13; ++i) {
+                const std::string_view value = row.GetUtf8(i);
+                data += QByteArray::number(qsizetype(value.size()));
+                data += ':';
+                data.append(value.data(), qsizetype(value.size()));
+                data += ',';
+            }
+            hash.reset();
+            hash.addData(data);
+            previous = hash.result().toHex();
+            const std::string_view stored = row.GetUtf8(13);
+            if (previous != QByteArrayView(stored.data(), qsizetype(stored.size()))) {
+                check.m_nBrokenSeq = seq;
                 check.m_strWhy = QStringLiteral("entry %1 does not match its hash: it or an "
                                                 "entry before it was changed")
-                                     .arg(entry.m_nSeq);
+                                     .arg(seq);
                 return check;
             }
-            last = entry.m_nSeq;
+            last = seq;
             ++check.m_nEntries;
         }
     }

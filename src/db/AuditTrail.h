@@ -23,6 +23,8 @@ inline constexpr const char* kMerge = "merge results";
 
 // The columns in the chain's order; the hash covers all but the last (Hash itself).
 QStringList AuditColumns();
+// The entry's values in the order of AuditColumns(), Hash last.
+QStringList AuditRow(const AuditEntry& entry);
 // The fixed serialisation: for each field from Seq to Reason, its UTF-8 length in decimal,
 // ':', its UTF-8 bytes and ','. The entry's hash is SHA-256 over the previous entry's hash
 // (hex; empty before the first entry) followed by this.

@@ -1,6 +1,7 @@
 // The OEM merge. The result is built in a file beside the target and renamed over it only when
 // every step succeeded, so a missing or damaged source, or a failure half-way, leaves the
 // target as it was. Each failure names the file and what is wrong with it.
+#include "db/AuditTrail.h"
 #include "db/FileStage.h"
 #include "db/Q47Database.h"
 #include "db/SourceCheck.h"
@@ -56,6 +57,12 @@ QString BuildMerge(const QString& staged, const QString& source, int& oem) {
     QString reason;
     if (!MergeTables(into, from, reason))
         return QStringLiteral("%1 cannot be merged: %2.").arg(Shown(source), reason);
+    AuditEntry entry;
+    entry.m_strAction = QStringLiteral("dbmerge");
+    entry.m_strNewValue = QStringLiteral("merged %1").arg(Shown(source));
+    if (!AppendAuditEntry(into, entry, &reason))
+        return QStringLiteral("The merge could not be recorded in the audit trail: %1.")
+            .arg(reason);
     CW32DatabaseTable settings(QStringLiteral("Settings"));
     if (!into.ReadTable(settings))
         return QStringLiteral("The merged Settings of %1 cannot be read.").arg(Shown(staged));

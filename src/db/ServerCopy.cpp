@@ -1,5 +1,7 @@
 #include "db/ServerCopy.h"
 
+#include "db/AuditTrail.h"
+
 #include "db/Q47Database.h"
 #include "db/SourceCheck.h"
 #include "platform/W32Wait.h"
@@ -287,6 +289,26 @@ CQ47CopyReport::Outcome CServerCopy::Run() {
 }
 } // namespace
 
+namespace {
+// The copy's entry in the server's audit trail, in the copy's transaction.
+bool RecordCopy(CW32Database& into, const QString& file, const QList<CQ47CopyCount>& counts,
+                QString& error) {
+    QStringList added;
+    for (const CQ47CopyCount& count : counts)
+        added << QStringLiteral("%1 %2 added, %3 already there")
+                     .arg(count.m_strTable)
+                     .arg(count.m_nAdded)
+                     .arg(count.m_nPresent);
+    AuditEntry entry;
+    entry.m_strAction = QStringLiteral("db copy");
+    entry.m_strOldValue = file;
+    entry.m_strNewValue = added.join(QStringLiteral("; "));
+    if (AppendAuditEntry(into, entry, &error)) return true;
+    error = QStringLiteral("the copy could not be recorded in the audit trail: %1").arg(error);
+    return false;
+}
+} // namespace
+
 CQ47CopyReport Q47CopyToServer(const QString& file, const QString& target) {
     CQ47CopyReport report;
     CW32Database from, into;
@@ -314,6 +336,9 @@ CQ47CopyReport Q47CopyToServer(const QString& file, const QString& target) {
     CServerCopy copy(from, into);
     report.m_outcome = copy.Run();
     report.m_strError = copy.Error();
+    if (report.m_outcome == CQ47CopyReport::Done &&
+        !RecordCopy(into, file, copy.Counts(), report.m_strError))
+        report.m_outcome = CQ47CopyReport::Failed;
     if (report.m_outcome == CQ47CopyReport::Done && !into.EndTransaction(true)) {
         report.m_outcome = CQ47CopyReport::Failed;
         report.m_strError =

@@ -1,5 +1,6 @@
 #include "dialogs/AppAccess.h"
 
+#include "db/AuditTrail.h"
 #include "dialogs/PasswordDlg.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
@@ -45,6 +46,7 @@ void CAppAccess::Attach(CQ47Database* db, QWidget* window, CLoginHost* host) {
 
 void CAppAccess::Reset() {
     *this = CAppAccess();
+    SetAuditAppUser({});
 }
 
 void CAppAccess::RefreshProtection() {
@@ -78,6 +80,18 @@ void CAppAccess::EnsureAdminMayLogIn() {
     if (admin >= 0) m_pDb->Table(TBL_USERS).SetValue(admin, QStringLiteral("AppUser"), "1");
 }
 
+// An administrator's login, let in or refused, in the audit trail: the user ID only, never
+// what was typed as the password. A trail that cannot be written does not lock anybody out.
+void CAppAccess::NoteAdminLogin(const QString& id, bool ok) {
+    AuditEntry entry;
+    entry.m_strAction =
+        ok ? QStringLiteral("administrator login") : QStringLiteral("administrator login refused");
+    entry.m_strTable = QStringLiteral("Users");
+    entry.m_strRecordKey = id;
+    if (ok) entry.m_strAppUser = id;
+    m_pDb->Record(entry);
+}
+
 bool CAppAccess::Login(int purpose) {
     if (!m_pDb) return false;
     EnsureAdminMayLogIn();
@@ -100,9 +114,11 @@ bool CAppAccess::Login(int purpose) {
         CPasswordDlg dlg(CPasswordDlg::LoginForm, forAdmin ? kAdmin : QString(), m_pWindow);
         if (dlg.exec() != QDialog::Accepted) return false;
         row = FindUser(dlg.UserId());
-        if (row >= 0 && (forAdmin || users.GetFlag(row, QStringLiteral("AppUser"))) &&
-            users.GetNumber(row, QStringLiteral("Password")) == dlg.Code())
-            break;
+        const bool ok = row >= 0 && (forAdmin || users.GetFlag(row, QStringLiteral("AppUser"))) &&
+                        users.GetNumber(row, QStringLiteral("Password")) == dlg.Code();
+        if (forAdmin || dlg.UserId().compare(kAdmin, Qt::CaseInsensitive) == 0)
+            NoteAdminLogin(dlg.UserId(), ok);
+        if (ok) break;
         W32Message(QStringLiteral("Invalid User ID or Password; or the User is not authorised "
                                   "to login to this Application."));
     }
@@ -110,6 +126,7 @@ bool CAppAccess::Login(int purpose) {
     const QString id = users.GetValue(row, QStringLiteral("ID"));
     const QString name = users.GetValue(row, QStringLiteral("Name"));
     m_nLevel = id.compare(kAdmin, Qt::CaseInsensitive) == 0 ? LEVEL_ADMIN : purpose;
+    SetAuditAppUser(id);
     m_strWho = name.isEmpty() ? QStringLiteral(" - %1").arg(id)
                               : QStringLiteral(" - %1 [%2]").arg(name, id);
     if (m_pHost) m_pHost->SetTitle(WindowTitle());

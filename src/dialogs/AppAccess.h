@@ -95,6 +95,7 @@ public:
     static int PageFeature(int action, Q47Table page);
 
 private:
+    void NoteAdminLogin(const QString& id, bool ok);
     int FindUser(const QString& id) const;
     bool AnyAppUser() const;
     void EnsureAdminMayLogIn();

@@ -347,3 +347,19 @@ TEST(AuditTrail, TheDocumentedScriptRecomputesTheChain) {
         EXPECT_EQ(python.exitCode(), tampered ? 1 : 0) << python.readAllStandardError().constData();
     }
 }
+
+TEST(AuditTrail, TheOemMergeNotesItselfInTheMergedFile) {
+    DataDir data;
+    data.dir.Copy(CTestDir::TemplatePath(), "source.mdb");
+    ExecSql(data.dir.Path("source.mdb"),
+            {"INSERT INTO Results (UID, ResultID) VALUES (5, 'KA-1/000001-000005')"});
+    QString error;
+    ASSERT_TRUE(CQ47Database::DatabaseMerge(data.dir.Path("merged.mdb"),
+                                            data.dir.Path("Default.mdb"),
+                                            data.dir.Path("source.mdb"), data.dir.Path(), &error))
+        << qPrintable(error);
+    EXPECT_EQ(
+        Column(data.dir.Path("merged.mdb"), "SELECT Action || ' ' || NewValue FROM AuditTrail"),
+        QStringList({"dbmerge merged " + data.dir.Path("source.mdb")}));
+    EXPECT_TRUE(Verify(data.dir.Path("merged.mdb")).m_bIntact);
+}

@@ -5,6 +5,7 @@
 #include "db/CorrectiveActions.h"
 #include "db/DbFixture.h"
 #include "db/Q47Database.h"
+#include "db/ServerCopy.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
 
@@ -124,4 +125,19 @@ TEST(PgAudit, AnUpgradeOnTheServerKeepsTheTrailAndAddsOneEntry) {
               "database upgrade 105002 106001");
     const AuditCheck check = Verify(target);
     EXPECT_TRUE(check.m_bIntact) << qPrintable(check.m_strWhy);
+}
+
+TEST(PgAudit, ACopyOfAFileOntoTheServerIsOneEntryOfTheServersTrail) {
+    const QString target = NewApplicationDatabase();
+    CTestDir dir;
+    dir.Copy(CTestDir::TemplatePath(), "Database.mdb");
+    ExecSql(dir.Path("Database.mdb"),
+            {"INSERT INTO Results (UID, ResultID) VALUES (5, 'KA-1/000001-000005')"});
+    const CQ47CopyReport report = Q47CopyToServer(dir.Path("Database.mdb"), target);
+    ASSERT_EQ(report.m_outcome, CQ47CopyReport::Done) << qPrintable(report.m_strError);
+    EXPECT_EQ(Psql(target, "SELECT \"Action\" || ' ' || \"OldValue\" FROM \"AuditTrail\""),
+              "db copy " + dir.Path("Database.mdb"));
+    EXPECT_TRUE(Psql(target, "SELECT \"NewValue\" FROM \"AuditTrail\"")
+                    .contains("Results 1 added, 0 already there"));
+    EXPECT_TRUE(Verify(target).m_bIntact);
 }

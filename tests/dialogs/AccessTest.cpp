@@ -2,6 +2,7 @@
 // the password dialog driven by real keys and the messages answered by the scripted prompt.
 #include "DbFixture.h"
 #include "GuiHelpers.h"
+#include "db/DbFixture.h"
 #include "dialogs/AppAccess.h"
 #include "dialogs/PasswordCode.h"
 #include "dialogs/PasswordDlg.h"
@@ -358,3 +359,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{ACTION_DELETE, TBL_UNITS, 0},
                       PageCase{ACTION_PASSWORD, TBL_USERS, 0}));
 } // namespace
+
+TEST_F(AccessTest, AdministratorLoginsAreInTheTrailWithoutThePassword) {
+    AddUser("ADMIN", "", "SECRET", false);
+    CModalScript script;
+    script.Then(Type("admin", "guess")).Then(Type("admin", "SECRET"));
+    EXPECT_TRUE(CAppAccess::Get().Login(LOGIN_START));
+    EXPECT_EQ(script.m_nUnexpected, 0);
+    const QString file = m_db->DatabasePath();
+    EXPECT_EQ(
+        QueryColumn(file, "SELECT Action || ' ' || RecordKey || ' ' || AppUser FROM "
+                          "AuditTrail WHERE Action LIKE 'administrator%' ORDER BY Seq"),
+        QStringList({"administrator login refused ADMIN ", "administrator login ADMIN ADMIN"}));
+    EXPECT_EQ(QueryColumn(file, "SELECT count(*) FROM AuditTrail WHERE OldValue || NewValue || "
+                                "Reason LIKE '%guess%' OR OldValue || NewValue || Reason LIKE "
+                                "'%SECRET%'"),
+              QStringList({"0"}));
+}
