@@ -198,11 +198,14 @@ void CPQ47APPDlg::FillHelpMenu(QMenu* menu) {
     menu->setObjectName(QStringLiteral("helpMenu"));
     const CAppValues& app = CAppValues::Get();
     const QString manual = app.m_strInstallDir + QStringLiteral("Instructions For Use.pdf");
-    AddMenuItem(menu, QStringLiteral("Instructions for Use"), "instructionsItem",
-                QFileInfo(manual).isFile(), [manual] {
-                    QDesktopServices::openUrl(
-                        QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()));
-                });
+    // The window's F1 opens it; the key is shown in the item's shortcut column only, as a
+    // shortcut of the item's own would stand in the way of the window's.
+    AddMenuItem(
+        menu,
+        QStringLiteral("Instructions for Use\t") + ManualKey().toString(QKeySequence::NativeText),
+        "instructionsItem", QFileInfo(manual).isFile(), [manual] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()));
+        });
     AddMenuItem(menu, QStringLiteral("Capture Unit Screenshot"), "screenshotItem", true, [this] {
         RunComms([](CUnitComms& comms) {
             comms.CaptureUnitScreenshot(CopyScreenshotToClipboard,

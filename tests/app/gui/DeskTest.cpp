@@ -164,6 +164,52 @@ TEST_F(DeskTest, F1OpensTheManualOrSaysItIsMissing) {
     app.m_strInstallDir = installDir;
 }
 
+TEST_F(DeskTest, HelpMenuShowsTheManualsKey) {
+    OpenActive();
+    QTest::mouseClick(Button("helpButton"), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    for (QMenu* candidate : m_window->findChildren<QMenu*>("helpMenu"))
+        if (candidate->isVisible()) menu = candidate;
+    ASSERT_NE(menu, nullptr);
+    QAction* item = menu->findChild<QAction*>("instructionsItem");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().section('\t', 1), "F1"); // the shortcut column
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(DeskTest, EscapeAnywhereInTheFindBoxClosesOnlyTheBox) {
+    OpenActive();
+    m_window->SelectPage(kSites);
+    auto* box = m_window->findChild<QWidget*>("findBar");
+    ASSERT_NE(box, nullptr);
+    // Where the keyboard is when Escape is pressed: the text, or a button reached with Tab.
+    const struct {
+        int tabs;
+        const char* focus;
+    } places[] = {{0, "findText"}, {1, "findNextButton"}, {2, "findCloseButton"}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.focus);
+        Key(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(box->isVisible());
+        for (int i = 0; i < place.tabs; ++i)
+            Key(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), place.focus);
+        m_prompt.m_asked.clear();
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_TRUE(m_window->isVisible());
+        EXPECT_TRUE(m_prompt.m_asked.isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), &Current().List());
+    }
+    // With the box closed, Escape is the window's again: it asks before closing.
+    m_prompt.Answer(W32Answer::No);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(m_prompt.m_asked.isEmpty());
+    EXPECT_TRUE(m_window->isVisible());
+}
+
 TEST_F(DeskTest, EveryToolbarButtonExplainsItselfAndNamesItsKey) {
     OpenWindow();
     const QHash<QString, QString> keys = {{"save", "Ctrl+S"},
