@@ -3,6 +3,7 @@
 // report, a dialog) while its action and slot are still on the stack, so no item is destroyed
 // while one runs.
 #include "app/gui/MainWindow.h"
+#include "app/gui/ScheduleDlg.h"
 
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdminDlg.h"
@@ -18,6 +19,7 @@
 #include "unit/ops/UnitComms.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -159,6 +161,12 @@ void CPQ47APPDlg::FillAdminMenu(QMenu* menu) {
         ShowAdminDialog(dialog);
         for (CPageView* page : std::as_const(m_created))
             page->Redraw(); // dates and times are shown in the formats chosen
+    });
+    // The timer starts the pq47ctl installed beside this program, on this data folder.
+    add("Scheduled Synchronisation...", "scheduleItem", [this] {
+        CScheduleDlg dialog(QCoreApplication::applicationDirPath() + QStringLiteral("/pq47ctl"),
+                            QDir(CAppValues::Get().m_strDataDir).absolutePath(), this);
+        ShowAdminDialog(dialog);
     });
 }
 
