@@ -98,6 +98,16 @@ public:
         return Current().Core().LineOfRecord(Current().Core().FindNamedRecord(name));
     }
     QList<int> Selected() { return Current().List().SelectedLines(); }
+    // Escape typed in the find box: the box closes, the keyboard goes back to the list, and the
+    // window neither closes nor asks.
+    void EscapeClosesOnlyTheBox(QWidget* box) {
+        m_prompt.m_asked.clear();
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_TRUE(m_window->isVisible());
+        EXPECT_TRUE(m_prompt.m_asked.isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), &Current().List());
+    }
 };
 } // namespace
 
@@ -196,12 +206,7 @@ TEST_F(DeskTest, EscapeAnywhereInTheFindBoxClosesOnlyTheBox) {
             Key(Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), place.focus);
-        m_prompt.m_asked.clear();
-        Key(Qt::Key_Escape);
-        EXPECT_FALSE(box->isVisible());
-        EXPECT_TRUE(m_window->isVisible());
-        EXPECT_TRUE(m_prompt.m_asked.isEmpty());
-        EXPECT_EQ(QApplication::focusWidget(), &Current().List());
+        EscapeClosesOnlyTheBox(box);
     }
     // With the box closed, Escape is the window's again: it asks before closing.
     m_prompt.Answer(W32Answer::No);
@@ -287,12 +292,7 @@ TEST_F(DeskTest, FindBoxFindsTheNextMatchingLineAndWraps) {
     EXPECT_EQ(Selected(), QList<int>({matches[1]}));
 
     // Escape closes the box, not the window; the keyboard goes back to the list.
-    m_prompt.m_asked.clear();
-    Key(Qt::Key_Escape);
-    EXPECT_FALSE(box->isVisible());
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_TRUE(m_prompt.m_asked.isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), &Current().List());
+    EscapeClosesOnlyTheBox(box);
     // The status bar's button opens it again, with the text kept and selected.
     QTest::mouseClick(Button("findButton"), Qt::LeftButton);
     EXPECT_TRUE(box->isVisible());
