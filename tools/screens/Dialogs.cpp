@@ -2,6 +2,7 @@
 #include "Pictures.h"
 
 #include "app/gui/MainWindow.h"
+#include "app/gui/ScheduleDlg.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdminDlg.h"
 #include "dialogs/AssayDlg.h"
@@ -19,6 +20,7 @@
 #include "pages/PageView.h"
 #include "pages/ValueDlg.h"
 #include "pages/core/FilterRules.h"
+#include "platform/AppValues.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -71,6 +73,8 @@ void SaveAdminDialogs(CPQ47APPDlg& window) {
     Picture<CSettingsDlg>(QStringLiteral("dialog-unit-settings"), db, &window);
     Picture<CTimeDateDlg>(QStringLiteral("dialog-time-date"), db, &window);
     Picture<CBarcodeDlg>(QStringLiteral("dialog-barcode"), &window);
+    Picture<CScheduleDlg>(QStringLiteral("dialog-schedule"), QStringLiteral("/usr/bin/pq47ctl"),
+                          CAppValues::Get().m_strDataDir, &window);
 }
 
 void SavePageDialogs(CPQ47APPDlg& window) {

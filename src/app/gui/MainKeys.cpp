@@ -28,6 +28,10 @@ QString CPQ47APPDlg::ManualPath() {
     return CAppValues::Get().m_strInstallDir + QStringLiteral("Instructions For Use.pdf");
 }
 
+QKeySequence CPQ47APPDlg::ManualKey() {
+    return QKeySequence(Qt::Key_F1);
+}
+
 void CPQ47APPDlg::OpenManual() {
     const QFileInfo manual(ManualPath());
     if (!manual.isFile()) {
@@ -56,7 +60,7 @@ void CPQ47APPDlg::BuildKeys() {
     const QKeySequence del(Qt::Key_Delete);
     connect(AddKey(del, "deleteKey", m_pPageArea), &QAction::triggered, Command(ID_DELETE),
             &QAction::trigger);
-    const QKeySequence help(Qt::Key_F1);
+    const QKeySequence help = ManualKey();
     connect(AddKey(help, "manualKey", this), &QAction::triggered, this, &CPQ47APPDlg::OpenManual);
     const QKeySequence find(Qt::CTRL | Qt::Key_F);
     connect(AddKey(find, "findKey", this), &QAction::triggered, m_pFind, &CPageFindBar::Open);

@@ -3,6 +3,7 @@
 // report, a dialog) while its action and slot are still on the stack, so no item is destroyed
 // while one runs.
 #include "app/gui/MainWindow.h"
+#include "app/gui/ScheduleDlg.h"
 
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdminDlg.h"
@@ -19,6 +20,7 @@
 #include "unit/ops/UnitComms.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -162,6 +164,12 @@ void CPQ47APPDlg::FillAdminMenu(QMenu* menu) {
         for (CPageView* page : std::as_const(m_created))
             page->Redraw(); // dates and times are shown in the formats chosen
     });
+    // The timer starts the pq47ctl installed beside this program, on this data folder.
+    add("Scheduled Synchronisation...", "scheduleItem", [this] {
+        CScheduleDlg dialog(QCoreApplication::applicationDirPath() + QStringLiteral("/pq47ctl"),
+                            QDir(CAppValues::Get().m_strDataDir).absolutePath(), this);
+        ShowAdminDialog(dialog);
+    });
     menu->addSeparator();
     add("Backup / Restore...", "backupRestoreItem", [this] {
         CBackupDlg dialog(m_db, this);
@@ -210,11 +218,14 @@ void CPQ47APPDlg::FillHelpMenu(QMenu* menu) {
     menu->setObjectName(QStringLiteral("helpMenu"));
     const CAppValues& app = CAppValues::Get();
     const QString manual = app.m_strInstallDir + QStringLiteral("Instructions For Use.pdf");
-    AddMenuItem(menu, QStringLiteral("Instructions for Use"), "instructionsItem",
-                QFileInfo(manual).isFile(), [manual] {
-                    QDesktopServices::openUrl(
-                        QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()));
-                });
+    // The window's F1 opens it; the key is shown in the item's shortcut column only, as a
+    // shortcut of the item's own would stand in the way of the window's.
+    AddMenuItem(
+        menu,
+        QStringLiteral("Instructions for Use\t") + ManualKey().toString(QKeySequence::NativeText),
+        "instructionsItem", QFileInfo(manual).isFile(), [manual] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()));
+        });
     AddMenuItem(menu, QStringLiteral("Capture Unit Screenshot"), "screenshotItem", true, [this] {
         RunComms([](CUnitComms& comms) {
             comms.CaptureUnitScreenshot(CopyScreenshotToClipboard,

@@ -100,6 +100,7 @@ public:
     // F1: the Instructions for Use with the desktop's program (a message when not installed).
     void OpenManual();
     static QString ManualPath();
+    static QKeySequence ManualKey(); // F1
     // The save question of closing; true when the window may close.
     bool AskSaveOnClose();
     // A quit request: the window closes after the save question (a running operation ends

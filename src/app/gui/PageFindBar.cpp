@@ -3,6 +3,7 @@
 #include "pages/PageView.h"
 #include "ui/list/Q47ListCtrl.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,7 +62,7 @@ CPageFindBar::CPageFindBar(QWidget* over, std::function<CPageView*()> page)
     close->setObjectName(QStringLiteral("findCloseButton"));
     close->setText(QStringLiteral("\u2715"));
     close->setToolTip(tr("Close the find box (Esc)"));
-    connect(close, &QToolButton::clicked, this, &QWidget::hide);
+    connect(close, &QToolButton::clicked, this, &CPageFindBar::Close);
     layout->addWidget(close);
     connect(m_pText, &QLineEdit::textEdited, this, [this] { Tell({}, false); });
     m_pOver->installEventFilter(this); // follows the page area's size
@@ -115,11 +116,20 @@ bool CPageFindBar::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Enter:
         FindNext();
         return true;
-    case Qt::Key_Escape:
-        hide();
-        if (CPageView* page = m_page ? m_page() : nullptr) page->List().setFocus();
-        return true; // not the window's close question
     default:
         return QFrame::eventFilter(watched, event);
     }
+}
+
+void CPageFindBar::Close() {
+    const bool hadKeyboard = isAncestorOf(QApplication::focusWidget());
+    hide();
+    if (CPageView* page = m_page ? m_page() : nullptr; page && hadKeyboard) page->List().setFocus();
+}
+
+void CPageFindBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return QFrame::keyPressEvent(event);
+    Close();
+    event->accept(); // not the window's close question
 }

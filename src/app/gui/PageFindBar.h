@@ -8,6 +8,7 @@
 class CPageView;
 class PageCore;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
 
 // The line after `after` (from the top for -1), wrapping round, whose shown cells contain the
@@ -32,10 +33,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape anywhere in the box (its text or its buttons) closes the box, never the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Place();
     void Tell(const QString& text, bool failed);
+    void Close();
 
     QWidget* m_pOver;
     std::function<CPageView*()> m_page;

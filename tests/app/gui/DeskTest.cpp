@@ -98,6 +98,16 @@ public:
         return Current().Core().LineOfRecord(Current().Core().FindNamedRecord(name));
     }
     QList<int> Selected() { return Current().List().SelectedLines(); }
+    // Escape typed in the find box: the box closes, the keyboard goes back to the list, and the
+    // window neither closes nor asks.
+    void EscapeClosesOnlyTheBox(QWidget* box) {
+        m_prompt.m_asked.clear();
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_TRUE(m_window->isVisible());
+        EXPECT_TRUE(m_prompt.m_asked.isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), &Current().List());
+    }
 };
 } // namespace
 
@@ -162,6 +172,47 @@ TEST_F(DeskTest, F1OpensTheManualOrSaysItIsMissing) {
     EXPECT_EQ(opened.m_urls, QList<QUrl>({QUrl::fromLocalFile(manual.fileName())}));
     EXPECT_TRUE(m_prompt.m_asked.isEmpty());
     app.m_strInstallDir = installDir;
+}
+
+TEST_F(DeskTest, HelpMenuShowsTheManualsKey) {
+    OpenActive();
+    QTest::mouseClick(Button("helpButton"), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    for (QMenu* candidate : m_window->findChildren<QMenu*>("helpMenu"))
+        if (candidate->isVisible()) menu = candidate;
+    ASSERT_NE(menu, nullptr);
+    QAction* item = menu->findChild<QAction*>("instructionsItem");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().section('\t', 1), "F1"); // the shortcut column
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(DeskTest, EscapeAnywhereInTheFindBoxClosesOnlyTheBox) {
+    OpenActive();
+    m_window->SelectPage(kSites);
+    auto* box = m_window->findChild<QWidget*>("findBar");
+    ASSERT_NE(box, nullptr);
+    // Where the keyboard is when Escape is pressed: the text, or a button reached with Tab.
+    const struct {
+        int tabs;
+        const char* focus;
+    } places[] = {{0, "findText"}, {1, "findNextButton"}, {2, "findCloseButton"}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.focus);
+        Key(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(box->isVisible());
+        for (int i = 0; i < place.tabs; ++i)
+            Key(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), place.focus);
+        EscapeClosesOnlyTheBox(box);
+    }
+    // With the box closed, Escape is the window's again: it asks before closing.
+    m_prompt.Answer(W32Answer::No);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(m_prompt.m_asked.isEmpty());
+    EXPECT_TRUE(m_window->isVisible());
 }
 
 TEST_F(DeskTest, EveryToolbarButtonExplainsItselfAndNamesItsKey) {
@@ -241,12 +292,7 @@ TEST_F(DeskTest, FindBoxFindsTheNextMatchingLineAndWraps) {
     EXPECT_EQ(Selected(), QList<int>({matches[1]}));
 
     // Escape closes the box, not the window; the keyboard goes back to the list.
-    m_prompt.m_asked.clear();
-    Key(Qt::Key_Escape);
-    EXPECT_FALSE(box->isVisible());
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_TRUE(m_prompt.m_asked.isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), &Current().List());
+    EscapeClosesOnlyTheBox(box);
     // The status bar's button opens it again, with the text kept and selected.
     QTest::mouseClick(Button("findButton"), Qt::LeftButton);
     EXPECT_TRUE(box->isVisible());
