@@ -58,6 +58,7 @@ int Backup(const QStringList& args, const CtlContext& context) {
 int RestoreFile(const QString& file) {
     const CQ47RestoreResult result = CQ47Restore(DataDir()).RestoreFile(file, KeepGoing);
     if (!result.m_bOk) return Fail(QStringLiteral("restore: ") + result.m_strError);
+    if (!result.m_strWarning.isEmpty()) CtlErr(result.m_strWarning);
     if (!result.m_strKept.isEmpty())
         CtlOut(QStringLiteral("The database it replaced was kept as %1").arg(result.m_strKept));
     CtlOut(QStringLiteral("Restored %1 from %2 (version %3)")
@@ -78,6 +79,7 @@ int Restore(const QStringList& args, const CtlContext& context) {
     if (!CW32Database::IsServerTarget(context.m_strDatabase)) return RestoreFile(args[0]);
     const CQ47RestoreResult result = ServerRestore(context.m_strDatabase, args[0], DataDir());
     if (!result.m_bOk) return Fail(QStringLiteral("restore: ") + result.m_strError);
+    if (!result.m_strWarning.isEmpty()) CtlErr(result.m_strWarning);
     CtlOut(QStringLiteral("The database it replaced was kept as %1").arg(result.m_strKept));
     CtlOut(QStringLiteral("Restored %1 from %2").arg(context.m_strDatabase, args[0]));
     return CTL_OK;

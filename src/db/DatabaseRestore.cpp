@@ -1,16 +1,29 @@
 #include "db/DatabaseRestore.h"
 
+#include "db/AuditTrail.h"
 #include "db/FileStage.h"
 #include "db/SqliteConnection.h"
+#include "db/W32Database.h"
 #include "platform/W32Instance.h"
 #include "platform/W32Trace.h"
 
 #include <QDate>
 #include <QFileInfo>
 
-void RecordRestore(const QString& database, const QString& source, const QString& kept) {
-    W32Trace(lcDb, "RecordRestore (\"%s\" from \"%s\", kept \"%s\")\n", qPrintable(database),
-             qPrintable(source), qPrintable(kept));
+QString RecordRestore(const QString& database, const QString& source, const QString& kept) {
+    CW32Database db;
+    const bool connected = CW32Database::IsServerTarget(database) ? db.ConnectServer(true, database)
+                                                                  : db.ConnectFile(true, database);
+    QString error = connected ? QString() : db.LastError();
+    AuditEntry entry;
+    entry.m_strAction = QStringLiteral("restore");
+    entry.m_strOldValue = kept;
+    entry.m_strNewValue = QStringLiteral("restored from %1").arg(source);
+    // A backup from before the trail gets one, so its restore is the trail's first entry.
+    if (connected && EnsureAuditTables(db, &error)) AppendAuditEntry(db, entry, &error);
+    if (error.isEmpty()) return {};
+    W32Trace(lcDb, "RecordRestore failed: %s\n", qPrintable(error));
+    return QStringLiteral("The restore could not be recorded in the audit trail: %1.").arg(error);
 }
 
 CQ47Restore::CQ47Restore(const QString& dataDir, bool inWindow)
@@ -93,6 +106,6 @@ CQ47RestoreResult CQ47Restore::RestoreFile(const QString& file, const BackupStep
         return result;
     }
     result.m_bOk = true;
-    RecordRestore(DatabasePath(), file, result.m_strKept);
+    result.m_strWarning = RecordRestore(DatabasePath(), file, result.m_strKept);
     return result;
 }

@@ -7,9 +7,10 @@
 
 struct CQ47RestoreResult {
     bool m_bOk = false;
-    QString m_strError; // why nothing was restored
-    QString m_strKept;  // where the replaced database was kept; empty when there was none
-    int m_nVersion = 0; // the version of the restored database
+    QString m_strError;   // why nothing was restored
+    QString m_strKept;    // where the replaced database was kept; empty when there was none
+    int m_nVersion = 0;   // the version of the restored database
+    QString m_strWarning; // restored, but the audit trail could not record it
 };
 
 class CQ47Restore {
@@ -34,6 +35,7 @@ private:
     bool m_bInWindow;
 };
 
-// Called once a restore is done: `database` names the database restored (a file's path or a
-// server's target), `source` the backup it came from, `kept` where the replaced one was kept.
-void RecordRestore(const QString& database, const QString& source, const QString& kept);
+// Records a restore in the restored database's audit trail: `database` names it (a file's path
+// or a server's target), `source` the backup it came from, `kept` where the replaced one was
+// kept. Empty when recorded, else why not.
+QString RecordRestore(const QString& database, const QString& source, const QString& kept);

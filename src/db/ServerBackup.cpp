@@ -178,6 +178,6 @@ CQ47RestoreResult ServerRestore(const QString& target, const QString& file,
         return result;
     }
     result.m_bOk = true;
-    RecordRestore(target, file, kept);
+    result.m_strWarning = RecordRestore(target, file, kept);
     return result;
 }

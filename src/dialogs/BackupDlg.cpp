@@ -183,11 +183,12 @@ void CBackupDlg::Restore(const QString& file) {
         W32Message(result.m_strError, W32Icon::Stop);
         return;
     }
-    W32Message(tr("The database was restored from %1. The one it replaced was kept as "
-                  "%2.\n\nThe program closes now; start it again to work on the restored "
-                  "database.")
-                   .arg(file, result.m_strKept),
-               W32Icon::Information);
+    QString done = tr("The database was restored from %1. The one it replaced was kept as %2.")
+                       .arg(file, result.m_strKept);
+    if (!result.m_strWarning.isEmpty()) done += QStringLiteral("\n\n") + result.m_strWarning;
+    W32Message(done + QStringLiteral("\n\n") +
+                   tr("The program closes now; start it again to work on the restored database."),
+               result.m_strWarning.isEmpty() ? W32Icon::Information : W32Icon::Warning);
     accept();
     if (m_onRestored) m_onRestored();
 }

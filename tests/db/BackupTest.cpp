@@ -1,11 +1,13 @@
 // Backups of the database file: one snapshot while another writer keeps going, never over a
 // file of the program's own, nothing left when it fails; a restore that checks what it takes,
 // keeps what it replaces and waits for nobody; the automatic copies and their rotation.
+#include "db/AuditTrail.h"
 #include "db/AutoBackup.h"
 #include "db/DatabaseRestore.h"
 #include "db/DbFixture.h"
 #include "db/OutputFile.h"
 #include "db/Q47Database.h"
+#include "db/W32Database.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
 
@@ -230,6 +232,13 @@ TEST_F(BackupTest, RestoreKeepsTheReplacedDatabaseAndItsMode) {
                                     QDate::currentDate().toString(Qt::ISODate) + ".mdb");
     EXPECT_EQ(result.m_strKept, kept);
     EXPECT_EQ(Bytes(kept), replaced);
+    // The restored database's trail ends with the restore, chained to the backup's entries.
+    EXPECT_EQ(QueryColumn(Db(), "SELECT Action || '|' || OldValue || '|' || NewValue FROM "
+                                "AuditTrail ORDER BY Seq DESC LIMIT 1"),
+              QStringList{"restore|" + kept + "|restored from " + backup});
+    CW32Database restored;
+    ASSERT_TRUE(restored.ConnectFile(false, Db()));
+    EXPECT_TRUE(VerifyAuditTrail(restored).m_bIntact);
     // A second restore on the same day keeps the database under the next free name.
     EXPECT_TRUE(CQ47Restore(Folder()).RestoreFile(backup).m_strKept.endsWith("-2.mdb"));
     CQ47Database db(Folder());
