@@ -1,5 +1,7 @@
 #include "reports/pdf/ReportDocument.h"
 
+#include "reports/pdf/PaintedTable.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPagedPaintDevice>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextObjectInterface>
+#include <functional>
 
 namespace {
 // Laid out in pixels of a 96 dpi page and scaled onto the device, so text, padding and charts
@@ -24,19 +27,6 @@ QFont PixelFont(int pixels, bool bold = false) {
     return font;
 }
 
-bool IsNumber(const QString& text) {
-    bool ok = false;
-    text.toDouble(&ok);
-    return ok;
-}
-
-// A cell that reads wrong when broken: a number, a date with its time. Identifiers may break at
-// their dashes and slashes, so the names beside them keep their width.
-bool KeepWhole(const QString& text) {
-    static const QRegularExpression dateTime(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
-    return IsNumber(text) || dateTime.match(text).hasMatch();
-}
 // One row of cells; a marked row in bold on pink unless tinted otherwise.
 QString TableRow(const QStringList& cells, bool mark, QColor tint) {
     if (!tint.isValid() && mark) tint = QColor(0xfb, 0xde, 0xde);
@@ -47,9 +37,9 @@ QString TableRow(const QStringList& cells, bool mark, QColor tint) {
         QString text = HtmlText(cell);
         if (mark) text = QStringLiteral("<b>%1</b>").arg(text);
         html += QStringLiteral("<td%1%2%3>%4</td>")
-                    .arg(IsNumber(cell) ? QStringLiteral(" align=\"right\"") : QString(),
-                         KeepWhole(cell) ? QStringLiteral(" style=\"white-space: nowrap;\"")
-                                         : QString(),
+                    .arg(IsNumberCell(cell) ? QStringLiteral(" align=\"right\"") : QString(),
+                         KeepCellWhole(cell) ? QStringLiteral(" style=\"white-space: nowrap;\"")
+                                             : QString(),
                          background, text);
     }
     return html + QStringLiteral("</tr>");
@@ -105,26 +95,25 @@ void ReportDocument::AddParagraph(const QString& text) {
 
 void ReportDocument::AddTable(const ReportTable& table, const QList<int>& marked,
                               const QHash<int, QColor>& tints) {
-    // A long table goes in parts of a page or so, each opening a page with the column heads:
-    // laying out one table costs more than its rows' worth as it grows.
-    constexpr qsizetype kRowsPerPart = 24;
-    QString head = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
+    // A long table is drawn row by row below what precedes it, and what follows it starts a
+    // page: laid out as rich text it would take milliseconds a row.
+    constexpr qsizetype kLongTable = 24;
+    if (table.m_rows.size() > kLongTable) {
+        m_parts << QString();
+        m_painted[m_parts.size() - 1] = std::make_unique<PaintedTable>(table, marked, tints);
+        m_parts << QString();
+        return;
+    }
+    QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
                                   "border=\"1\" style=\"border-collapse: collapse; border-color: "
                                   "#999999; font-size: 9px;\"><thead><tr>");
     for (const QString& column : table.m_columns)
-        head +=
+        html +=
             QStringLiteral("<th bgcolor=\"#e6e6e6\" align=\"left\">%1</th>").arg(HtmlText(column));
-    head += QStringLiteral("</tr></thead>");
+    html += QStringLiteral("</tr></thead>");
     const QSet<int> bold(marked.cbegin(), marked.cend());
-    QString html = head;
-    for (qsizetype r = 0; r < table.m_rows.size(); ++r) {
-        if (r > 0 && r % kRowsPerPart == 0) {
-            m_parts.back() += html + QStringLiteral("</table>");
-            AddPageBreak();
-            html = head;
-        }
+    for (qsizetype r = 0; r < table.m_rows.size(); ++r)
         html += TableRow(table.m_rows[r], bold.contains(int(r)), tints.value(int(r)));
-    }
     m_parts.back() += html + QStringLiteral("</table>");
 }
 
@@ -199,27 +188,54 @@ bool ReportDocument::Print(QPagedPaintDevice& device, QString* error) {
     const QRectF page(0, 0, device.width() / scale, device.height() / scale);
     const qreal frame = 24; // head and foot with their rules
     const QRectF body = page.adjusted(0, frame, 0, -frame);
+    // Each page as what draws on it, so the page count is known before the first is drawn.
+    std::vector<std::vector<std::function<void(QPainter&)>>> pages;
     std::vector<std::unique_ptr<QTextDocument>> docs;
-    int pages = 0;
-    for (const QString& part : m_parts) {
-        docs.push_back(Layout(part, body.size()));
-        pages += docs.back()->pageCount();
-    }
-    painter.scale(scale, scale);
-    int number = 0;
-    for (const auto& doc : docs) {
-        for (int i = 0; i < doc->pageCount(); ++i) {
-            if (number++ > 0) device.newPage();
-            painter.save();
-            const QRectF clip(0, i * body.height(), body.width(), body.height());
-            painter.translate(body.left(), body.top() - clip.top());
-            painter.setClipRect(clip);
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = clip;
-            doc->documentLayout()->draw(&painter, context);
-            painter.restore();
-            PaintFrame(painter, page, number, pages);
+    qreal below = -1; // where the text of the last page ends; -1 when it holds a table
+    for (qsizetype p = 0; p < m_parts.size(); ++p) {
+        if (const auto painted = m_painted.find(p); painted != m_painted.end()) {
+            const PaintedTable* table = painted->second.get();
+            painted->second->Measure(body.width());
+            const bool share = below >= 0 && table->FitsBelow(below, body.height());
+            const qreal top = share ? below : 0;
+            const QList<qsizetype> starts = table->PageStarts(top, body.height());
+            for (qsizetype k = 0; k < starts.size(); ++k) {
+                if (k > 0 || !share) pages.emplace_back();
+                const qreal y = k == 0 ? top : 0;
+                const qsizetype last = k + 1 < starts.size() ? starts[k + 1] : table->Rows();
+                pages.back().push_back([=, first = starts[k]](QPainter& painter) {
+                    table->Paint(painter, body.adjusted(0, y, 0, 0), first, last);
+                });
+            }
+            below = -1;
+            continue;
         }
+        if (m_parts[p].isEmpty()) continue;
+        docs.push_back(Layout(m_parts[p], body.size()));
+        const QTextDocument* doc = docs.back().get();
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            const QRectF clip(0, i * body.height(), body.width(), body.height());
+            pages.emplace_back();
+            pages.back().push_back([=](QPainter& painter) {
+                painter.save();
+                painter.translate(body.left(), body.top() - clip.top());
+                painter.setClipRect(clip);
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.clip = clip;
+                doc->documentLayout()->draw(&painter, context);
+                painter.restore();
+            });
+        }
+        const qreal end = doc->documentLayout()->blockBoundingRect(doc->lastBlock()).bottom();
+        below = end - (doc->pageCount() - 1) * body.height() + 6;
+    }
+    if (pages.empty()) pages.emplace_back();
+    painter.scale(scale, scale);
+    for (size_t n = 0; n < pages.size(); ++n) {
+        if (n > 0) device.newPage();
+        for (const auto& draw : pages[n])
+            draw(painter);
+        PaintFrame(painter, page, int(n + 1), int(pages.size()));
     }
     return painter.end();
 }

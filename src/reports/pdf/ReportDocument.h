@@ -1,5 +1,5 @@
 #pragma once
-// Pages made of text, tables and charts: a text document that flows them over the pages, with
+// Pages made of text, tables and charts: text documents that flow them over the pages, with
 // a running head (title and range) and foot (range and page number) on each. Charts are drawn
 // in place as vectors.
 #include "reports/charts/ReportChart.h"
@@ -10,11 +10,13 @@
 #include <QPainter>
 #include <QString>
 #include <QTextDocument>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
 class QTextCursor;
+class PaintedTable;
 
 class ReportDocument {
 public:
@@ -34,13 +36,15 @@ public:
     bool Print(QPagedPaintDevice& device, QString* error);
 
 private:
-    // Each part from a page break on is a document of its own, laid out on its own pages.
+    // Each part from a page break on is a document of its own, laid out on its own pages; a
+    // long table is a part of its own, drawn below the text before it.
     std::unique_ptr<QTextDocument> Layout(const QString& html, const QSizeF& page) const;
     static void PlaceCharts(QTextDocument& doc); // the HTML's placeholders become the charts
     void PaintFrame(QPainter& painter, const QRectF& page, int number, int pages) const;
 
     QString m_strTitle, m_strRange;
-    QStringList m_parts; // HTML
+    QStringList m_parts;                                          // HTML
+    std::map<qsizetype, std::unique_ptr<PaintedTable>> m_painted; // parts that are long tables
     std::unique_ptr<QObject> m_chartHandler;
     std::vector<std::unique_ptr<ReportChart>> m_charts;
     std::vector<qreal> m_chartRatios;
