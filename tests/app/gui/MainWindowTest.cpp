@@ -278,7 +278,9 @@ TEST_F(GuiTest, SyncFromTheWindowThroughTheProgressDialog) {
     EXPECT_FALSE(windowEnabledDuring);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(m_window->isEnabled());
-    EXPECT_TRUE(m_prompt.m_asked.isEmpty()); // no close question was asked meanwhile
+    // Closing meanwhile only asked whether to cancel the Unit work; its No let the run finish.
+    for (const W32PromptRequest& r : m_prompt.m_asked)
+        EXPECT_TRUE(r.text.startsWith("Unit work is still running")) << qPrintable(r.text);
     const CQ47DatabaseTable& results = m_db->Table(TBL_RESULTS);
     int fromUnit = 0;
     for (int row = 0; row < results.GetRecordCount(); ++row)
