@@ -2,50 +2,68 @@
 // later one passed. The follow-up is looked for in every later result, so the date range is
 // applied only after the window functions have seen the whole history.
 #include "db/W32Database.h"
+#include "reports/core/ReportFollowUp.h"
 #include "reports/core/ReportKinds.h"
+#include "reports/core/ReportRows.h"
 #include "reports/core/ReportRules.h"
 #include "reports/core/ReportSource.h"
 
 namespace {
+const QString kColumns = QStringLiteral("\"ResultID\", \"TimeDate\", \"Site\", \"Location\", "
+                                        "\"Protocol\", \"Result\", \"Band\", \"Status\"");
+
 QString FailuresSql(const ReportSource& source, QVariantList& values) {
-    const QString order = QStringLiteral("PARTITION BY \"Site\", \"Location\", \"Protocol\" "
-                                         "ORDER BY %1")
-                              .arg(source.TimeOrder());
-    const QString inner =
-        QStringLiteral(
-            "SELECT \"ResultID\", \"TimeDate\", \"Site\", \"Location\", \"Protocol\", "
-            "\"Result\", \"Band\", \"Status\", LEAD(\"ResultID\") OVER (%1) AS \"NextID\", "
-            "LEAD(\"TimeDate\") OVER (%1) AS \"NextTime\", LEAD(\"Status\") OVER (%1) AS "
-            "\"NextStatus\", MAX(%2) OVER (%1 ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING) "
-            "AS \"Closed\" FROM \"Results\" %3")
-            .arg(order, ReportSource::ClassFlag(kPassStatus), source.Where(false, values));
+    const QString inner = FollowUpSelect(source, kColumns, source.Where(false, values));
     QStringList outer{QStringLiteral("TRIM(\"Status\") = '%1'").arg(QLatin1String(kFailStatus))};
     const QString range = source.RangeTerms(values);
     if (!range.isEmpty()) outer << range;
-    return QStringLiteral("SELECT \"ResultID\", \"TimeDate\", \"Site\", \"Location\", "
-                          "\"Protocol\", \"Result\", \"Band\", \"NextID\", \"NextTime\", "
-                          "\"NextStatus\", \"Closed\" FROM (%1) AS f WHERE %2 ORDER BY %3")
-        .arg(inner, outer.join(QStringLiteral(" AND ")), source.TimeOrder());
+    return QStringLiteral("SELECT %1, %2 FROM (%3) AS f WHERE %4 ORDER BY %5")
+        .arg(kColumns, QLatin1String(kFollowUpColumns), inner, outer.join(QStringLiteral(" AND ")),
+             source.TimeOrder());
 }
 } // namespace
+
+QString FollowUpSelect(const ReportSource& source, const QString& columns, const QString& where,
+                       const QString& partition) {
+    const QString order =
+        QStringLiteral("PARTITION BY %1\"Site\", \"Location\", \"Protocol\" ORDER BY %2")
+            .arg(partition.isEmpty() ? QString() : partition + QStringLiteral(", "),
+                 source.TimeOrder());
+    return QStringLiteral(
+               "SELECT %3, LEAD(\"ResultID\") OVER (%1) AS \"NextID\", LEAD(\"TimeDate\") OVER "
+               "(%1) AS \"NextTime\", LEAD(\"Status\") OVER (%1) AS \"NextStatus\", MAX(%2) OVER "
+               "(%1 ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING) AS \"Closed\" FROM "
+               "\"Results\" %4")
+        .arg(order, ReportSource::ClassFlag(kPassStatus), columns, where);
+}
+
+QStringList FailureHeaders() {
+    return {"ResultID", "Date",           "Site",       "Location",     "Protocol", "Result",
+            "Band",     "RetestResultID", "RetestDate", "RetestStatus", "Closed"};
+}
+
+QStringList FailureCells(const CW32DatabaseRecord& row, const QList<int>& result, int next) {
+    QStringList cells;
+    for (const int column : result)
+        cells << row.GetValue(column);
+    cells[1] = FormatTimeDate(cells[1]);
+    const QString nextId = row.GetValue(next);
+    // No retest: the next status is empty (NULL) and stays so.
+    const QString nextStatus = row.GetValue(next + 2);
+    cells << nextId << FormatTimeDate(row.GetValue(next + 1))
+          << (nextId.isEmpty() ? nextStatus : StatusName(nextStatus))
+          << (row.GetValue(next + 3) == QLatin1String("1") ? QStringLiteral("yes")
+                                                           : QStringLiteral("no"));
+    return cells;
+}
 
 bool FailuresReport(ReportSource& source, ReportTable& table) {
     QVariantList values;
     const QString sql = FailuresSql(source, values);
     std::vector<CW32DatabaseRecord> rows;
     if (!source.Query(rows, sql, values)) return false;
-    table.m_columns = QStringList{"ResultID",   "Date",         "Site",  "Location",
-                                  "Protocol",   "Result",       "Band",  "RetestResultID",
-                                  "RetestDate", "RetestStatus", "Closed"};
-    for (const CW32DatabaseRecord& row : rows) {
-        QStringList cells = row.GetValues().mid(0, 10);
-        cells[1] = FormatTimeDate(cells[1]);
-        cells[8] = FormatTimeDate(cells[8]);
-        // No retest: the next status is empty (NULL) and stays so.
-        if (!cells[7].isEmpty()) cells[9] = StatusName(cells[9]);
-        cells << (row.GetValue(10) == QLatin1String("1") ? QStringLiteral("yes")
-                                                         : QStringLiteral("no"));
-        table.m_rows << cells;
-    }
+    table.m_columns = FailureHeaders();
+    for (const CW32DatabaseRecord& row : rows)
+        table.m_rows << FailureCells(row, {0, 1, 2, 3, 4, 5, 6}, 8);
     return true;
 }

@@ -9,6 +9,15 @@ QString StatusName(const QString& status) {
     return ok && code >= 0 && code < names.size() ? names[code] : status;
 }
 
+bool HasStatus(const QString& status, const char* code) {
+    qsizetype first = 0, last = status.size();
+    while (first < last && status[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && status[last - 1] == QLatin1Char(' '))
+        --last;
+    return QStringView(status).mid(first, last - first) == QLatin1String(code);
+}
+
 bool IsValidTimeDate(const QString& timeDate) {
     if (timeDate.size() != 10) return false;
     for (const QChar c : timeDate)

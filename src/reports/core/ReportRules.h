@@ -12,6 +12,8 @@ inline constexpr const char* kPassStatus = "1";
 inline constexpr const char* kCautionStatus = "2";
 inline constexpr const char* kFailStatus = "3";
 
+// Whether a stored status is the code, spaces around it aside (as the statements' TRIM).
+bool HasStatus(const QString& status, const char* code);
 // "Good", "Bad", ...; the stored text itself when it is no known status.
 QString StatusName(const QString& status);
 

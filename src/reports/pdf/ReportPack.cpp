@@ -3,7 +3,7 @@
 #include "reports/charts/BandColours.h"
 #include "reports/charts/PassRateChart.h"
 #include "reports/core/ReportBands.h"
-#include "reports/core/ReportKinds.h"
+#include "reports/core/ReportPass.h"
 #include "reports/pdf/ReportDocument.h"
 #include "reports/pdf/ReportParts.h"
 #include "reports/pdf/ReportPdf.h"
@@ -13,13 +13,6 @@
 namespace {
 QString PackTitle() {
     return QObject::tr("Hygiene audit pack");
-}
-
-bool Summary(CW32Database& db, ReportOptions options, ReportGroup by, ReportPeriod period,
-             ReportTable& table, QString* error) {
-    options.m_by = by;
-    options.m_period = period;
-    return MakeReport(db, ReportKind::Summary, options, table, error);
 }
 
 // The distinct values of a column, in the table's order.
@@ -80,37 +73,19 @@ void Monthly(ReportDocument& doc, const ReportTable& monthly) {
     doc.AddTable(monthly);
 }
 
-// Only the results of exactly this site and location (the options match names in any case).
-ReportTable Exactly(const ReportTable& trend, const QString& site, const QString& location) {
-    ReportTable out = trend;
-    out.m_rows.clear();
-    const qsizetype s = trend.m_columns.indexOf("Site"), l = trend.m_columns.indexOf("Location");
-    for (const QStringList& row : trend.m_rows)
-        if (row.value(s) == site && row.value(l) == location) out.m_rows << row;
-    return out;
-}
-
-bool Trends(ReportDocument& doc, CW32Database& db, const ReportOptions& options,
-            const ReportTable& byLocation, QString* error) {
+void Trends(ReportDocument& doc, CW32Database& db, const ReportPass& pass,
+            const ReportTable& byLocation) {
     doc.AddPageBreak();
     doc.AddHeading(QObject::tr("Trends of the locations with a Fail or Caution"));
     const QStringList& c = byLocation.m_columns;
     const qsizetype site = c.indexOf("Site"), location = c.indexOf("Location"),
                     caution = c.indexOf("Caution"), fail = c.indexOf("Fail");
     int shown = 0;
-    ReportTable ofSite; // the results of one site at a time: one read for all its locations
-    QString readSite;
     for (const QStringList& row : byLocation.m_rows) {
         if (row.value(caution).toLongLong() + row.value(fail).toLongLong() == 0) continue;
-        ReportOptions one = options;
-        one.m_strSite = row.value(site);
-        if (shown == 0 || readSite != one.m_strSite) {
-            if (!MakeReport(db, ReportKind::Trend, one, ofSite, error)) return false;
-            readSite = one.m_strSite;
-        }
-        const ReportTable trend = Exactly(ofSite, one.m_strSite, row.value(location));
+        const ReportTable trend = pass.Trend(row.value(site), row.value(location));
         if (shown > 0 && shown % 2 == 0) doc.AddPageBreak(); // two whole trends a page
-        doc.AddHeading(QStringLiteral("%1 — %2").arg(one.m_strSite, row.value(location)), 3);
+        doc.AddHeading(QStringLiteral("%1 — %2").arg(row.value(site), row.value(location)), 3);
         doc.AddParagraph(QObject::tr("%1 results: %2 fail, %3 caution")
                              .arg(trend.m_rows.size())
                              .arg(row.value(fail), row.value(caution)));
@@ -118,12 +93,10 @@ bool Trends(ReportDocument& doc, CW32Database& db, const ReportOptions& options,
         ++shown;
     }
     if (shown == 0) doc.AddParagraph(QObject::tr("No location had a Fail or Caution."));
-    return true;
 }
 
-bool Failures(ReportDocument& doc, CW32Database& db, const ReportOptions& options, QString* error) {
-    ReportTable failures;
-    if (!MakeReport(db, ReportKind::Failures, options, failures, error)) return false;
+void Failures(ReportDocument& doc, const ReportPass& pass) {
+    ReportTable failures = pass.Failures();
     doc.AddPageBreak();
     doc.AddHeading(QObject::tr("Failures and their follow-up"));
     doc.AddParagraph(QObject::tr("A failure is closed by a later Pass of its site, location and "
@@ -139,7 +112,6 @@ bool Failures(ReportDocument& doc, CW32Database& db, const ReportOptions& option
         doc.AddParagraph(QObject::tr("No failures."));
     else
         doc.AddTable(failures, open);
-    return true;
 }
 
 QColor Tint(const QColor& colour) {
@@ -147,11 +119,9 @@ QColor Tint(const QColor& colour) {
     return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
 }
 
-bool Bands(ReportDocument& doc, CW32Database& db, const ReportOptions& options, QString* error) {
-    ReportTable byProtocol;
-    if (!Summary(db, options, ReportGroup::Protocol, ReportPeriod::None, byProtocol, error))
-        return false;
-    const QStringList protocols = Distinct(byProtocol, QStringLiteral("Protocol"));
+bool Bands(ReportDocument& doc, CW32Database& db, const ReportPass& pass, QString* error) {
+    const QStringList protocols = Distinct(pass.Summary(ReportGroup::Protocol, ReportPeriod::None),
+                                           QStringLiteral("Protocol"));
     QHash<QString, QList<ReportBand>> bands;
     if (!ReadReportBands(db, protocols, bands, error)) return false;
     doc.AddPageBreak();
@@ -178,16 +148,16 @@ bool Bands(ReportDocument& doc, CW32Database& db, const ReportOptions& options, 
 }
 
 bool Compose(ReportDocument& doc, CW32Database& db, const ReportOptions& options, QString* error) {
-    ReportTable bySite, byLocation, monthly;
-    if (!Summary(db, options, ReportGroup::Site, ReportPeriod::None, bySite, error) ||
-        !Summary(db, options, ReportGroup::Location, ReportPeriod::None, byLocation, error) ||
-        !Summary(db, options, ReportGroup::Site, ReportPeriod::Month, monthly, error))
-        return false;
+    ReportPass pass;
+    if (!pass.Read(db, options, error)) return false;
+    const ReportTable bySite = pass.Summary(ReportGroup::Site, ReportPeriod::None);
+    const ReportTable byLocation = pass.Summary(ReportGroup::Location, ReportPeriod::None);
     Cover(doc, options, bySite);
     Rates(doc, bySite, byLocation);
-    Monthly(doc, monthly);
-    return Trends(doc, db, options, byLocation, error) && Failures(doc, db, options, error) &&
-           Bands(doc, db, options, error);
+    Monthly(doc, pass.Summary(ReportGroup::Site, ReportPeriod::Month));
+    Trends(doc, db, pass, byLocation);
+    Failures(doc, pass);
+    return Bands(doc, db, pass, error);
 }
 } // namespace
 
