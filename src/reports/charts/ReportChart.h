@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -19,6 +20,9 @@ public:
     virtual QWidget* widget() = 0;
     // Vectors, for PDF/print.
     virtual void render(QPainter& painter, const QRectF& rect) = 0;
+    // A double-click on the chart's results calls `activated` with the table row of the result
+    // nearest to it; charts without results of their own ignore it.
+    virtual void onActivated(std::function<void(int row)> activated) { (void)activated; }
 };
 
 // Stacked pass/caution/fail bars per period, over the summary's rows of every group.

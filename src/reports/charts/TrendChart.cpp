@@ -3,19 +3,52 @@
 #include "reports/charts/ChartBase.h"
 #include "reports/core/ReportBands.h"
 
+#include <QChartView>
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QMouseEvent>
 #include <QScatterSeries>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace {
+qreal Distance(const QPointF& a, const QPointF& b) {
+    return QLineF(a, b).length();
+}
+
+qreal SegmentDistance(const QPointF& a, const QPointF& b, const QPointF& p) {
+    const QPointF ab = b - a;
+    const qreal length = QPointF::dotProduct(ab, ab);
+    const qreal t =
+        length > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length, 0.0, 1.0) : 0.0;
+    return Distance(a + t * ab, p);
+}
+
+// Calls `hit` with the place of each double-click on a widget; a hit is taken, a miss goes on.
+class DoubleClicks : public QObject {
+public:
+    DoubleClicks(QObject* parent, std::function<bool(QPoint)> hit)
+        : QObject(parent), m_hit(std::move(hit)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        return mouse->button() == Qt::LeftButton && m_hit(mouse->position().toPoint());
+    }
+
+private:
+    std::function<bool(QPoint)> m_hit;
+};
+
 struct Point {
     qreal time = 0; // ms since the epoch
     qreal result = 0;
     QString band, colourKey, lower, upper;
+    int row = 0; // in the trend table
 };
 
 std::vector<Point> Points(const ReportTable& trend) {
@@ -24,7 +57,8 @@ std::vector<Point> Points(const ReportTable& trend) {
                     protocol = c.indexOf("Protocol"), band = c.indexOf("Band"),
                     lower = c.indexOf("LowerLimit"), upper = c.indexOf("UpperLimit");
     std::vector<Point> points;
-    for (const QStringList& row : trend.m_rows) {
+    for (int r = 0; r < trend.m_rows.size(); ++r) {
+        const QStringList& row = trend.m_rows[r];
         bool ok = false;
         const qreal value = row.value(result).toDouble(&ok);
         const QDateTime when =
@@ -32,7 +66,7 @@ std::vector<Point> Points(const ReportTable& trend) {
         if (!ok || !when.isValid()) continue; // a result without a reading has no point
         points.push_back({qreal(when.toMSecsSinceEpoch()), value, row.value(band),
                           BandColourKey(row.value(protocol), row.value(band)), row.value(lower),
-                          row.value(upper)});
+                          row.value(upper), r});
     }
     return points;
 }
@@ -70,7 +104,39 @@ public:
         AddBandPoints(colours);
     }
 
+    void onActivated(std::function<void(int row)> activated) override {
+        auto* view = qobject_cast<QChartView*>(widget());
+        if (!view || !m_line) return;
+        auto* filter = new DoubleClicks(view->viewport(), [this, view, activated](QPoint at) {
+            const int row = Hit(Chart()->mapFromScene(view->mapToScene(at)));
+            if (row >= 0) activated(row);
+            return row >= 0;
+        });
+        view->viewport()->installEventFilter(filter);
+    }
+
 private:
+    // The row of the point under a place of the chart, else of the nearer end of the result
+    // line's segment under it; -1 when the place is on neither.
+    int Hit(const QPointF& place) const {
+        constexpr qreal kPointReach = 9, kLineReach = 5; // pixels
+        QList<QPointF> drawn;
+        for (const Point& p : m_points)
+            drawn << Chart()->mapToPosition(QPointF(p.time, Y(p.result)), m_line);
+        int nearest = -1;
+        for (int i = 0; i < drawn.size(); ++i)
+            if (nearest < 0 || Distance(drawn[i], place) < Distance(drawn[nearest], place))
+                nearest = i;
+        if (nearest >= 0 && Distance(drawn[nearest], place) <= kPointReach)
+            return m_points[size_t(nearest)].row;
+        for (int i = 1; i < drawn.size(); ++i)
+            if (SegmentDistance(drawn[i - 1], drawn[i], place) <= kLineReach) {
+                const bool first = Distance(drawn[i - 1], place) <= Distance(drawn[i], place);
+                return m_points[size_t(first ? i - 1 : i)].row;
+            }
+        return -1;
+    }
+
     // On a logarithmic axis a result of zero or less sits on the axis' floor.
     qreal Y(qreal value) const { return m_bLog ? std::max(value, m_floor) : value; }
 
@@ -115,6 +181,7 @@ private:
         for (const Point& p : m_points)
             line->append(p.time, Y(p.result));
         Attach(line);
+        m_line = line;
     }
 
     // A limit as stored per result: a line that steps where it changes.
@@ -162,6 +229,7 @@ private:
     qreal m_floor = 0;
     QDateTimeAxis* m_time = nullptr;
     QAbstractAxis* m_value = nullptr;
+    QLineSeries* m_line = nullptr; // owned by the chart
 };
 } // namespace
 

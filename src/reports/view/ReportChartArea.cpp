@@ -23,6 +23,7 @@ void ReportChartArea::Show(std::shared_ptr<const ReportTable> table,
     if (!table || table->m_rows.isEmpty()) return;
     m_chart =
         m_kind == ReportKind::Trend ? MakeTrendChart(*table, bands) : MakeSummaryChart(*table);
+    m_chart->onActivated([this](int row) { emit RowActivated(row); });
     m_pChart = m_chart->widget();
     m_pLayout->addWidget(m_pChart);
 }

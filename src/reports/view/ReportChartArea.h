@@ -25,6 +25,10 @@ public:
     // The chart shown, drawn as vectors onto a page; nothing when none is shown.
     void Render(QPainter& painter, const QRectF& rect);
 
+signals:
+    // A result of the chart double-clicked: its row in the table shown.
+    void RowActivated(int row);
+
 private:
     ReportKind m_kind;
     QVBoxLayout* m_pLayout;

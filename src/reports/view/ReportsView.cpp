@@ -111,6 +111,13 @@ QWidget* ReportsView::BuildTab(Tab& tab, const char* name, bool withChart, QWidg
     tab.chart = new ReportChartArea(
         kind, kind == ReportKind::Summary ? "summaryChartArea" : "trendChartArea", split);
     split->addWidget(tab.chart);
+    QTableView* list = tab.list;
+    // A result on the chart is shown as its line in the list is.
+    connect(tab.chart, &ReportChartArea::RowActivated, this, [this, kind, list](int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->setCurrentIndex(index);
+        Activated(kind, index);
+    });
     split->addWidget(tab.list);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,6 +196,51 @@ TEST_F(ReportsViewTest, TheTrendOfAChosenLocationLeadsToItsResults) {
     DoubleClickRow(trend, 2);
     EXPECT_EQ(m_window->CurrentPage(), kResults);
     EXPECT_EQ(SelectedResult(), "11-000009");
+}
+
+TEST_F(ReportsViewTest, ADoubleClickOnATrendPointOrItsLineShowsThatResult) {
+    ReportsView* view = OpenReports();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, 1);
+    Pick(view, "sitePicker", "Usine Süd");
+    Pick(view, "locationPicker", "Sink");
+    QChartView* chart = nullptr;
+    ASSERT_TRUE(WaitFor([view, &chart] {
+        chart = view->findChild<QChartView*>("trendChart");
+        return chart && chart->isVisible() && chart->chart()->series().size() > 1;
+    }));
+    QTest::qWait(50); // laid out
+    // The results of Usine Süd's Sink by ResultID: 11-000000 (200) and 11-000009 (7) share
+    // 2026-12-01 08:00, so the line joining them runs straight up and down.
+    const QDateTime december = QDateTime::fromString("2026-12-01 08:00", "yyyy-MM-dd HH:mm");
+    const QDateTime november = QDateTime::fromString("2026-11-30 15:00", "yyyy-MM-dd HH:mm");
+    QAbstractSeries* line = chart->chart()->series().front(); // the result line, drawn first
+    ASSERT_EQ(line->name(), "Result");
+    const struct {
+        QPointF value; // on the chart's axes
+        const char* result;
+    } cases[] = {
+        {{qreal(november.toMSecsSinceEpoch()), 150}, "11-000008"},                 // its point
+        {{qreal(december.toMSecsSinceEpoch()), 7 + (200 - 7) * 0.2}, "11-000009"}, // the line
+        {{qreal(december.toMSecsSinceEpoch()), 7 + (200 - 7) * 0.8}, "11-000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const QPointF scene =
+            chart->chart()->mapToScene(chart->chart()->mapToPosition(c.value, line));
+        const QPoint at = chart->mapFromScene(scene);
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(chart->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(m_window->CurrentPage(), kResults);
+        EXPECT_EQ(SelectedResult().toStdString(), c.result);
+        EXPECT_EQ(List(view, "trendTab")
+                      ->currentIndex()
+                      .siblingAtColumn(0)
+                      .data()
+                      .toString()
+                      .toStdString(),
+                  c.result); // and its line in the list chosen
+    }
 }
 
 TEST_F(ReportsViewTest, TheSaveButtonsWriteTheReportShownAsCsvAndPdf) {
