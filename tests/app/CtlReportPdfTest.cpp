@@ -137,6 +137,49 @@ TEST_F(CtlReportPdfTest, EveryKindAndThePackOnTheServer) {
     CheckPack(pack, QStringLiteral("all dates"));
 }
 
+TEST_F(CtlReportPdfTest, FailuresAreFollowedByTheirCorrectiveActionsInPdfsButNotInTheCsv) {
+    MakeFileDatabase();
+    ASSERT_EQ(Run({"report", "failures", "-"}), 0) << qPrintable(m_strErr);
+    const QString csvBefore = m_strOut;
+    const struct {
+        QStringList args;
+    } actions[] = {
+        {{"11-000004", "--action", "Wiped", "--category", "re-cleaned"}},
+        {{"11-000004", "--action", "Brush swapped", "--category", "equipment repaired"}},
+        {{"11-000001", "--action", "Shown again", "--category", "re-trained", "--retest",
+          "11-000003"}},
+    };
+    for (const auto& a : actions)
+        ASSERT_EQ(Run(QStringList{"action", "add"} + a.args), 0) << qPrintable(m_strErr);
+    // The file for scripts keeps its columns and rows.
+    ASSERT_EQ(Run({"report", "failures", "-"}), 0) << qPrintable(m_strErr);
+    EXPECT_EQ(m_strOut, csvBefore);
+
+    for (const char* kind : {"failures", "pack"}) {
+        SCOPED_TRACE(kind);
+        const QString pdf = m_dir.Path(QStringLiteral("%1.pdf").arg(kind));
+        ASSERT_EQ(Run({"report", kind, pdf}), 0) << qPrintable(m_strErr);
+        const QString text = Text(pdf);
+        const qsizetype list = text.indexOf("Corrective actions recorded for these failures");
+        ASSERT_GE(list, 0) << qPrintable(text);
+        const QString recorded = text.mid(list);
+        // Then the actions, oldest first, each with its result.
+        QStringList listed;
+        for (const QString& line : recorded.split('\n'))
+            if (line.contains("11-0000")) listed << line.simplified();
+        ASSERT_EQ(listed.size(), 3) << qPrintable(recorded);
+        EXPECT_TRUE(listed[0].startsWith("11-000004")) << qPrintable(listed[0]);
+        EXPECT_TRUE(listed[0].contains("re-cleaned Wiped")) << qPrintable(listed[0]);
+        EXPECT_TRUE(listed[1].contains("Brush swapped")) << qPrintable(listed[1]);
+        EXPECT_TRUE(listed[2].contains("re-trained Shown again 11-000003"))
+            << qPrintable(listed[2]);
+        EXPECT_TRUE(listed[2].contains(" UTC")) << qPrintable(listed[2]);
+        // 7 failures, 4 of them open; 11-000001 and the open 11-000004 have actions.
+        EXPECT_TRUE(recorded.contains("Failures without a corrective action: 5 (3 of them open)."))
+            << qPrintable(recorded);
+    }
+}
+
 TEST_F(CtlReportPdfTest, APdfIsWrittenWholeAndNeverOverTheDatabase) {
     MakeFileDatabase();
     const QString db = m_dir.Path("data/Database.mdb");

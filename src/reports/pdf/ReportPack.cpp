@@ -1,7 +1,9 @@
 // The audit pack: the evidence an auditor asks for over a range, as one document.
+#include "db/CorrectiveActions.h"
 #include "db/W32Database.h"
 #include "reports/charts/BandColours.h"
 #include "reports/charts/PassRateChart.h"
+#include "reports/core/ReportActions.h"
 #include "reports/core/ReportBands.h"
 #include "reports/core/ReportPass.h"
 #include "reports/pdf/ReportDocument.h"
@@ -95,8 +97,10 @@ void Trends(ReportDocument& doc, CW32Database& db, const ReportPass& pass,
     if (shown == 0) doc.AddParagraph(QObject::tr("No location had a Fail or Caution."));
 }
 
-void Failures(ReportDocument& doc, const ReportPass& pass) {
+bool Failures(ReportDocument& doc, CW32Database& db, const ReportPass& pass, QString* error) {
     ReportTable failures = pass.Failures();
+    std::vector<CorrectiveAction> actions;
+    if (!ReadFailureActions(db, failures, actions, error)) return false;
     doc.AddPageBreak();
     doc.AddHeading(QObject::tr("Failures and their follow-up"));
     doc.AddParagraph(QObject::tr("A failure is closed by a later Pass of its site, location and "
@@ -111,7 +115,8 @@ void Failures(ReportDocument& doc, const ReportPass& pass) {
     if (failures.m_rows.isEmpty())
         doc.AddParagraph(QObject::tr("No failures."));
     else
-        doc.AddTable(failures, open);
+        AddFailureTables(doc, failures, open, actions);
+    return true;
 }
 
 QColor Tint(const QColor& colour) {
@@ -156,8 +161,7 @@ bool Compose(ReportDocument& doc, CW32Database& db, const ReportOptions& options
     Rates(doc, bySite, byLocation);
     Monthly(doc, pass.Summary(ReportGroup::Site, ReportPeriod::Month));
     Trends(doc, db, pass, byLocation);
-    Failures(doc, pass);
-    return Bands(doc, db, pass, error);
+    return Failures(doc, db, pass, error) && Bands(doc, db, pass, error);
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 // One report kind as pages: what it is, over which results, its chart and its table.
+#include "db/CorrectiveActions.h"
 #include "db/W32Database.h"
 #include "reports/charts/BandColours.h"
+#include "reports/core/ReportActions.h"
 #include "reports/core/ReportKinds.h"
 #include "reports/pdf/ReportDocument.h"
 #include "reports/pdf/ReportParts.h"
@@ -36,6 +38,9 @@ bool Compose(ReportDocument& doc, CW32Database& db, ReportKind kind, const Repor
              QString* error) {
     ReportTable table;
     if (!MakeReport(db, kind, options, table, error)) return false;
+    std::vector<CorrectiveAction> actions;
+    if (kind == ReportKind::Failures && !ReadFailureActions(db, table, actions, error))
+        return false;
     doc.AddHeading(Title(kind, options), 1);
     QString about = RangeText(options);
     const QString narrowed = NarrowedText(options);
@@ -49,7 +54,7 @@ bool Compose(ReportDocument& doc, CW32Database& db, ReportKind kind, const Repor
     if (table.m_rows.isEmpty())
         doc.AddParagraph(QObject::tr("No results."));
     else if (kind == ReportKind::Failures)
-        doc.AddTable(table, OpenRows(table));
+        AddFailureTables(doc, table, OpenRows(table), actions);
     else
         doc.AddTable(table);
     return true;

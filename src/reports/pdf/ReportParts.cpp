@@ -3,6 +3,8 @@
 #include "db/OutputFile.h"
 #include "platform/AppValues.h"
 #include "platform/W32Version.h"
+#include "reports/core/ReportActions.h"
+#include "reports/pdf/ReportDocument.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -50,6 +52,23 @@ ReportTable WithoutColumn(const ReportTable& table, const QString& column) {
     for (QStringList& row : out.m_rows)
         if (at < row.size()) row.removeAt(at);
     return out;
+}
+
+void AddFailureTables(ReportDocument& doc, const ReportTable& failures, const QList<int>& open,
+                      const std::vector<CorrectiveAction>& actions) {
+    doc.AddTable(failures, open);
+    doc.AddHeading(QObject::tr("Corrective actions recorded for these failures"), 3);
+    if (!actions.empty()) doc.AddTable(ActionsTable(actions));
+    const QList<int> without = WithoutActions(failures, actions);
+    int openWithout = 0;
+    for (const int row : without)
+        openWithout += open.contains(row);
+    doc.AddParagraph(
+        without.isEmpty()
+            ? QObject::tr("Every failure has a corrective action.")
+            : QObject::tr("Failures without a corrective action: %1 (%2 of them open).")
+                  .arg(without.size())
+                  .arg(openWithout));
 }
 
 bool WritePdfFile(const QString& file, const QString& title,

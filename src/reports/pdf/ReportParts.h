@@ -4,8 +4,11 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QPagedPaintDevice;
+class ReportDocument;
+struct CorrectiveAction;
 
 // "2026-01-01 to 2026-12-31", "from 2026-01-01", "up to ...", "all dates".
 QString RangeText(const ReportOptions& options);
@@ -17,6 +20,11 @@ QString MadeText();
 QString UndatedText(qint64 count);
 // A table without one of its columns.
 ReportTable WithoutColumn(const ReportTable& table, const QString& column);
+
+// A failures table (rows `open` marked), then the corrective actions recorded for them and how
+// many failures, open ones among them, have none.
+void AddFailureTables(ReportDocument& doc, const ReportTable& failures, const QList<int>& open,
+                      const std::vector<CorrectiveAction>& actions);
 
 // Pages printed onto a PDF/A-1b writer, kept in memory and written beside the file and renamed.
 bool WritePdfFile(const QString& file, const QString& title,

@@ -1,6 +1,8 @@
 #include "reports/view/ReportRunner.h"
 
+#include "db/CorrectiveActions.h"
 #include "db/W32Database.h"
+#include "reports/core/ReportActions.h"
 #include "reports/core/ReportKinds.h"
 
 #include <QMetaObject>
@@ -85,7 +87,11 @@ int ReportRunner::Run(ReportKind kind, const ReportOptions& options) {
         auto table = std::make_shared<ReportTable>();
         QString error;
         if (CW32Database* db = worker.Connection(error))
-            MakeReport(*db, kind, options, *table, &error);
+            if (MakeReport(*db, kind, options, *table, &error) && kind == ReportKind::Failures) {
+                std::vector<CorrectiveAction> actions;
+                if (ReadFailureActions(*db, *table, actions, &error))
+                    AddLatestActions(*table, actions);
+            }
         // The runner outlives every job: it waits for the thread before it goes.
         QMetaObject::invokeMethod(
             this,

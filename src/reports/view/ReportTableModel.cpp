@@ -38,6 +38,7 @@ QString ColumnTitle(const QString& name) {
         {QStringLiteral("FailRate"), ReportTableModel::tr("Fail rate %")},
         {QStringLiteral("RepeatFails"), ReportTableModel::tr("Repeat fails")},
         {QStringLiteral("LastFail"), ReportTableModel::tr("Last fail")},
+        {QStringLiteral("CorrectiveAction"), ReportTableModel::tr("Corrective action")},
         {QStringLiteral("Result"), ReportTableModel::tr("Result")},
         {QStringLiteral("Units"), ReportTableModel::tr("Units")},
         {QStringLiteral("Status"), ReportTableModel::tr("Status")},

@@ -5,7 +5,9 @@
 #include "db/W32Database.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32SaveFolder.h"
+#include "reports/core/ReportActions.h"
 #include "reports/core/ReportCsv.h"
+#include "reports/pdf/ReportParts.h"
 #include "reports/pdf/ReportPdf.h"
 
 #include <QDate>
@@ -52,7 +54,8 @@ void ReportsView::SaveCsv() {
         AskFile(tr("Save Report as CSV"), kind, QStringLiteral("csv"), tr("CSV files (*.csv)"));
     if (path.isEmpty()) return;
     QString error;
-    if (WriteReportCsv(path, *table, &error))
+    // The file keeps the report's own columns; the actions are the window's.
+    if (WriteReportCsv(path, WithoutColumn(*table, QLatin1String(kActionColumn)), &error))
         SetStatus(tr("Saved %1.").arg(path));
     else
         W32Message(tr("The report could not be saved as %1:\n%2").arg(path, error), W32Icon::Stop);

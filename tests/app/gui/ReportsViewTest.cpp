@@ -6,6 +6,8 @@
 #include "app/ReportFixture.h"
 #include "app/gui/GuiFixture.h"
 #include "db/BandColour.h"
+#include "db/CorrectiveActions.h"
+#include "db/W32Database.h"
 #include "ui/list/Q47ListCtrl.h"
 
 #include <QApplication>
@@ -149,21 +151,52 @@ TEST_F(ReportsViewTest, TheToolbarOpensTheSummaryOfTheResultsAndItsPickers) {
     EXPECT_EQ(m_window->findChildren<ReportsView*>().size(), 1);
 }
 
-TEST_F(ReportsViewTest, FailuresListOpenOnesFirstAndADoubleClickShowsTheResult) {
+TEST_F(ReportsViewTest, FailuresListOpenOnesFirstWithTheirActionsAndADoubleClickShowsTheResult) {
+    {
+        CW32Database db;
+        ASSERT_TRUE(db.ConnectFile(true, m_dir.Path("Database.mdb")));
+        for (CorrectiveAction action :
+             {CorrectiveAction{0, "11-000005", {}, {}, {}, "Wiped", "re-cleaned", {}},
+              CorrectiveAction{0, "11-000005", {}, {}, {}, "New brush", "equipment repaired", {}},
+              CorrectiveAction{
+                  0, "11-000008", {}, {}, {}, "Shown again", "re-trained", "11-000000"}}) {
+            QString error;
+            ASSERT_TRUE(AddCorrectiveAction(db, action, &error)) << qPrintable(error);
+        }
+    }
     ReportsView* view = OpenReports();
     ASSERT_NE(view, nullptr);
     ClickTab(view, 3);
     EXPECT_EQ(view->CurrentKind(), ReportKind::Failures);
     QTableView* failures = List(view, "failuresTab");
     ASSERT_TRUE(WaitFor([failures] { return failures->model()->rowCount() > 0; }));
-    QStringList ids, closed;
-    for (const QString& row : Rows(*failures->model())) {
-        ids << row.section(',', 0, 0);
-        closed << row.section(',', -1);
+    const QAbstractItemModel* model = failures->model();
+    const int last = model->columnCount() - 1;
+    QStringList ids, closed, actions;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        ids << model->index(r, 0).data().toString();
+        closed << model->index(r, last - 1).data().toString();
+        actions << model->index(r, last).data().toString();
     }
     EXPECT_EQ(ids, (QStringList{"11-000016", "11-000004", "11-000005", "11-000006", "11-000008",
                                 "11-000000", "11-000001"}));
     EXPECT_EQ(closed, (QStringList{"no", "no", "no", "no", "yes", "yes", "yes"}));
+    EXPECT_EQ(actions, (QStringList{"", "", "2 actions, the latest equipment repaired: New brush",
+                                    "", "re-trained: Shown again", "", ""}));
+    EXPECT_EQ(model->headerData(last, Qt::Horizontal).toString(), "Corrective action");
+
+    // The file keeps the failures' own columns.
+    const QString csv = m_dir.Path("failures.csv");
+    m_prompt.FileName(csv);
+    QTest::mouseClick(view->findChild<QPushButton*>("saveCsvButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&csv] { return QFileInfo(csv).size() > 0; }));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("ResultID,Date,Site,Location,Protocol,Result,Band,RetestResultID,"
+                                 "RetestDate,RetestStatus,Closed\r\n"))
+        << bytes.constData();
+    EXPECT_FALSE(bytes.contains("Shown again"));
 
     DoubleClickRow(failures, 2);
     EXPECT_EQ(m_window->CurrentPage(), kResults);
