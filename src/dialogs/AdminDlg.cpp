@@ -3,6 +3,7 @@
 #include "db/Q47Database.h"
 #include "dialogs/AppAccess.h"
 #include "dialogs/CheckList.h"
+#include "platform/W32Prompt.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -29,6 +30,9 @@ CAdminDlg::CAdminDlg(CQ47Database& db, QWidget* parent) : QDialog(parent), m_db(
     m_login = new QCheckBox(tr("Application Login Required"), m_body);
     m_login->setObjectName(QStringLiteral("appLogin"));
     m_login->setChecked(db.ReadSetting(QStringLiteral("AppLogin")) != 0);
+    m_askReason = new QCheckBox(tr("Ask for a reason when results change"), m_body);
+    m_askReason->setObjectName(QStringLiteral("askReason"));
+    m_askReason->setChecked(db.AskReasonForResults());
     m_features = new CCheckList(tr("Administrator Protected Features"), FeatureNames(), m_body);
     m_features->setObjectName(QStringLiteral("features"));
     m_features->setMinimumHeight(270);
@@ -58,6 +62,7 @@ CAdminDlg::CAdminDlg(CQ47Database& db, QWidget* parent) : QDialog(parent), m_db(
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->addWidget(m_login);
+    body->addWidget(m_askReason);
     body->addWidget(m_features, 1);
     body->addLayout(MakeClearSelectRow(m_features, m_body));
     body->addWidget(admin);
@@ -84,5 +89,8 @@ void CAdminDlg::accept() {
         m_db.SaveTable(settings);
     }
     CAppAccess::Get().RefreshProtection();
+    QString error;
+    if (!m_db.SetAskReasonForResults(m_askReason->isChecked(), &error))
+        W32Message(tr("The choice about reasons was not saved: %1").arg(error), W32Icon::Stop);
     QDialog::accept();
 }

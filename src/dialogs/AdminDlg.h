@@ -19,5 +19,6 @@ private:
     CQ47Database& m_db;
     QWidget* m_body;
     QCheckBox* m_login;
+    QCheckBox* m_askReason;
     CCheckList* m_features;
 };

@@ -41,10 +41,19 @@ public:
     virtual void FiltersChanged() = 0;
     // A progress report for long page work (exports); it ends when the object is released.
     virtual std::unique_ptr<CW32Progress> MakeProgress() = 0;
+
+    // The audit trail's entries of one record (its table and key as the trail names them).
+    virtual void ShowHistory(const QString& table, const QString& recordKey) = 0;
+    // The corrective actions of a Caution or Fail result and a form for a new one; true when one
+    // was recorded.
+    virtual bool EditCorrectiveAction(const QString& resultId, const QString& summary) = 0;
+    // Whether a corrective action is recorded for the result (asked for each line drawn).
+    virtual bool HasCorrectiveAction(const QString& resultId) = 0;
 };
 
 // Allows every action, confirms no dialog unless told to, and records what was asked
-// ("page-action 4 110", "protected Change User Password", "restrictions 3", "go-to 21331 North").
+// ("page-action 4 110", "protected Change User Password", "restrictions 3", "go-to 21331 North",
+// "history Sites 3", "corrective action 123-000001").
 class PermissivePageHost : public PageHost {
 public:
     bool CheckPageAction(int action, int pageIdentity) override;
@@ -58,6 +67,9 @@ public:
     CPageView* FindPage(const QString& caption) override;
     void FiltersChanged() override;
     std::unique_ptr<CW32Progress> MakeProgress() override;
+    void ShowHistory(const QString& table, const QString& recordKey) override;
+    bool EditCorrectiveAction(const QString& resultId, const QString& summary) override;
+    bool HasCorrectiveAction(const QString& resultId) override;
 
     // A record dialog: given the dialog's name ("restrictions", "bands", "assay",
     // "connectivity"), the table and the record; returns whether it ended with OK.
@@ -66,6 +78,8 @@ public:
     // Actions refused by number (PageEditAction bits) and features refused by name.
     int m_nRefusedActions = 0;
     QStringList m_refusedFeatures;
+    // ResultIDs that have a corrective action.
+    QStringList m_correctedResults;
     QList<CPageView*> m_pages;
     QStringList m_calls;
     // The progress reports made; a report that reports to nobody when unset.

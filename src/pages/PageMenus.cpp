@@ -72,12 +72,25 @@ void CPageView::ShowDataListMenu(int line, int column, const QPoint& global) {
     add("Create New Line", CMD_NEW_LINE, canAdd);
     add("Add Duplicate Line", CMD_DUPLICATE_LINE, canAdd);
     add("Delete Line", CMD_DELETE_LINE, lineEditable);
+    menu.addSeparator();
+    add("Show History", CMD_SHOW_HISTORY, !AuditKey(record).isEmpty());
+    if (m_core.Table().m_strName == QLatin1String("Results"))
+        add("Corrective Action...", CMD_CORRECTIVE_ACTION, !ActionableResult(record).isEmpty());
     const int command = Chosen(menu, global);
     if (command) OnListCommand(command, line, column);
 }
 
 void CPageView::OnListCommand(int command, int line, int column) {
     if (command == CMD_DELETE_LINE && !PageCore::AskDeleteLines()) return;
+    if (command == CMD_SHOW_HISTORY || command == CMD_CORRECTIVE_ACTION) {
+        // The record of the line clicked, not of the whole selection.
+        const int record = m_pList->RecordOfLine(line);
+        if (command == CMD_SHOW_HISTORY)
+            m_host.ShowHistory(m_core.Table().m_strName, AuditKey(record));
+        else
+            EditCorrectiveAction(record);
+        return;
+    }
     const QList<int> lines = m_pList->SelectedLines();
     if (lines.isEmpty()) return;
     QString copied;

@@ -79,6 +79,8 @@ CPageView::CPageView(CQ47Database& db, const PageInfo& page, PageHost& host, QWi
         text = ColourOf(textRgb);
         back = ColourOf(backRgb);
     });
+    m_pList->SetMarkCallback(
+        [this](int record, int column) { return CorrectiveMark(record, column); });
     m_pList->SetHeadingCallback([this](int column, bool) { ShowHeaderMenu(column); });
     m_pList->SetMenuCallback([this](int line, int column, const QPoint& global) {
         if (line >= 0) ShowDataListMenu(line, column, global);

@@ -4,6 +4,7 @@
 // the person's clicks, keys and menus into them and opens the editors and dialogs.
 #include "pages/core/PageCore.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class CQ47ListCtrl;
@@ -26,6 +27,8 @@ enum PageCommand {
     CMD_COPY_WITH_HEADER = 32789,
     CMD_DUPLICATE_LINE = 32790,
     CMD_GOTO_DEFINITION = 32861,
+    CMD_SHOW_HISTORY = 32950,
+    CMD_CORRECTIVE_ACTION = 32951,
 };
 // The results of an edit: accepted with Enter (or a choice or a dialog), cancelled or refused,
 // accepted by a click elsewhere, accepted with Tab to go on.
@@ -89,6 +92,14 @@ private:
     bool EditWithDialog(uint16_t code, int record, int field);
     bool EditStoredFilter(int record);
     QString MenuText(QString text, int line, int column) const;
+    // --- the audit trail and corrective actions of a record (PageAudit.cpp)
+    // The record's key as the audit trail names it; empty for a record not saved yet.
+    QString AuditKey(int record) const;
+    // The ResultID of a Results record that is a Caution or a Fail; empty for any other.
+    QString ActionableResult(int record) const;
+    void EditCorrectiveAction(int record);
+    // The mark of a result with a corrective action, in its line's leading cell.
+    QVariant CorrectiveMark(int record, int column) const;
     bool OpenExportFile(CW32Excel& out);
     bool CloseExportFile(CW32Excel& out, CW32Progress& progress);
     bool WriteExport(const QList<int>& lines, bool kinetic);
@@ -99,4 +110,5 @@ private:
     CQ47ListCtrl* m_pList;
     QString m_strEditValue;   // shared by the lines of one multi-line edit
     int m_nTypingRecord = -1; // the record made ready for typing
+    mutable QIcon m_tick;     // the corrective-action mark, drawn when first shown
 };

@@ -59,3 +59,16 @@ std::unique_ptr<CW32Progress> PermissivePageHost::MakeProgress() {
     if (m_makeProgress) return m_makeProgress();
     return std::make_unique<CW32NullProgress>();
 }
+
+void PermissivePageHost::ShowHistory(const QString& table, const QString& recordKey) {
+    m_calls << QStringLiteral("history %1 %2").arg(table, recordKey);
+}
+
+bool PermissivePageHost::EditCorrectiveAction(const QString& resultId, const QString&) {
+    m_calls << QStringLiteral("corrective action %1").arg(resultId);
+    return false;
+}
+
+bool PermissivePageHost::HasCorrectiveAction(const QString& resultId) {
+    return m_correctedResults.contains(resultId, Qt::CaseInsensitive);
+}

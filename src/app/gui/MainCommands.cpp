@@ -3,6 +3,7 @@
 #include "app/gui/MainWindow.h"
 
 #include "dialogs/BarcodeDlg.h"
+#include "dialogs/CorrectiveActionDlg.h"
 #include "pages/PageView.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
@@ -77,6 +78,7 @@ void CPQ47APPDlg::OnRefresh() {
     if (m_bBusy || !page || !page->AskSaveChanges(true)) return;
     page->List().Clear();
     m_db.ReReadTable(page->Core().Table());
+    m_pMarks->Forget(); // actions recorded elsewhere show too
     if (CW32Prompt::Current().IsKeyDown(W32Key::Ctrl))
         page->RestoreDefaultView();
     else

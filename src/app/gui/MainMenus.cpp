@@ -7,6 +7,7 @@
 
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdminDlg.h"
+#include "dialogs/AuditTrailDlg.h"
 #include "dialogs/BackupDlg.h"
 #include "dialogs/SettingsDlg.h"
 #include "dialogs/TimeDateDlg.h"
@@ -171,6 +172,10 @@ void CPQ47APPDlg::FillAdminMenu(QMenu* menu) {
         ShowAdminDialog(dialog);
     });
     menu->addSeparator();
+    add("Audit Trail...", "auditTrailItem", [this] {
+        CAuditTrailDlg dialog(m_db, this);
+        ShowAdminDialog(dialog);
+    });
     add("Backup / Restore...", "backupRestoreItem", [this] {
         CBackupDlg dialog(m_db, this);
         dialog.m_hasUnsavedChanges = [this] { return AnyTableChanged(); };

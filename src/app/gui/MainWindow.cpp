@@ -2,6 +2,7 @@
 #include "app/gui/MainWindow.h"
 
 #include "app/gui/PageButtons.h"
+#include "dialogs/CorrectiveActionDlg.h"
 #include "dialogs/ProgressDlg.h"
 #include "pages/PageView.h"
 #include "platform/AppValues.h"
@@ -25,7 +26,8 @@
 #include <QToolButton>
 
 CPQ47APPDlg::CPQ47APPDlg(CQ47Database& db, bool unattended, QWidget* parent)
-    : QDialog(parent), m_db(db), m_bUnattended(unattended) {
+    : QDialog(parent), m_db(db), m_bUnattended(unattended),
+      m_pMarks(std::make_unique<CCorrectiveMarks>(db)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(CAppValues::Get().m_strAppName);
@@ -61,13 +63,16 @@ CPQ47APPDlg::CPQ47APPDlg(CQ47Database& db, bool unattended, QWidget* parent)
     column->addStretch(1);
     BuildPages();
     BuildDeskAids(*layout);
+    AskReasonsHere(!unattended);
     qApp->installEventFilter(this);
     // A first size that suits the screen; the window never becomes smaller than it.
     const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : QSize(1024, 680);
     resize(QSize(1024, 680).boundedTo(room));
 }
 
-CPQ47APPDlg::~CPQ47APPDlg() = default;
+CPQ47APPDlg::~CPQ47APPDlg() {
+    AskReasonsHere(false);
+}
 
 QAction* CPQ47APPDlg::AddCommand(int id, const QString& label, const QString& theme, QRgb colour) {
     QIcon icon = QIcon::fromTheme(theme);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <functional>
 
+class CCorrectiveMarks;
 class CMainStatusBar;
 class CPageButton;
 class CPageFindBar;
@@ -84,6 +85,9 @@ public:
     CPageView* FindPage(const QString& caption) override;
     void FiltersChanged() override;
     std::unique_ptr<CW32Progress> MakeProgress() override;
+    void ShowHistory(const QString& table, const QString& recordKey) override;
+    bool EditCorrectiveAction(const QString& resultId, const QString& summary) override;
+    bool HasCorrectiveAction(const QString& resultId) override;
 
     // Commands.
     void OnSync();
@@ -137,6 +141,8 @@ private:
     QAction* AddMenuItem(QMenu* menu, const QString& text, const char* name, bool enabled,
                          std::function<void()> run);
     void ShowAdminDialog(QDialog& dialog);
+    // Saves that change stored results ask this window's person why (MainAudit.cpp).
+    void AskReasonsHere(bool on);
     // After the person did something: the enabling once the events of that input are handled.
     void UpdateCommandsLater();
     void RestorePlacement();
@@ -158,6 +164,7 @@ private:
     QHash<int, QAction*> m_commands;
     QHash<int, QMenu*> m_menus; // the toolbar's menus by command id
     QPointer<ReportsView> m_pReports;
+    std::unique_ptr<CCorrectiveMarks> m_pMarks;
     int m_nMenuItemsRunning = 0;
     int m_nCurrent = 0;
     bool m_bBusy = false;

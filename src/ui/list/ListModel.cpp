@@ -215,6 +215,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         const QColor& colour = role == Qt::ForegroundRole ? text : back;
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     }
+    case Qt::DecorationRole:
+        return m_mark && IsVirtual() ? m_mark(Records()[line], column) : QVariant();
     case Qt::CheckStateRole:
         if (m_bCheckBoxes && column == 0 && !IsVirtual())
             return m_lines[line].checked ? Qt::Checked : Qt::Unchecked;

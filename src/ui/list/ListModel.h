@@ -16,11 +16,14 @@ class ListModel : public QAbstractTableModel {
 public:
     using TextCallback = std::function<QString(int record, int field)>;
     using ColourCallback = std::function<void(int record, int field, QColor& text, QColor& back)>;
+    // A mark drawn before a cell's text (an icon), asked for each cell drawn; null: none.
+    using MarkCallback = std::function<QVariant(int record, int column)>;
 
     explicit ListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     void SetTextCallback(TextCallback callback);
     void SetColourCallback(ColourCallback callback);
+    void SetMarkCallback(MarkCallback callback) { m_mark = std::move(callback); }
     bool IsVirtual() const { return bool(m_text); }
 
     int InsertColumn(int field, const QString& title, W32Align align);
@@ -82,6 +85,7 @@ private:
 
     TextCallback m_text;
     ColourCallback m_colours;
+    MarkCallback m_mark;
     std::vector<Column> m_columns;
     const std::vector<int>& Records() const { return m_pShared ? *m_pShared : m_records; }
 

@@ -56,6 +56,9 @@ public:
     void SetEmptyText(const QString& text);
     void SetTextCallback(ListModel::TextCallback callback);
     void SetColourCallback(ListModel::ColourCallback callback);
+    void SetMarkCallback(ListModel::MarkCallback callback) {
+        m_pModel->SetMarkCallback(std::move(callback));
+    }
     void SetHeadingCallback(HeadingCallback callback);
     void SetEditPermissionCallback(PermissionCallback callback) { m_permission = callback; }
     void SetEditEndCallback(EditEndCallback callback) { m_editEnd = callback; }
