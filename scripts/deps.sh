@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev sqlite3 clang-format curl
-  binutils xxd locales postgresql libpq-dev libqt6sql6-psql time
+  binutils xxd locales postgresql libpq-dev libssl-dev libqt6sql6-psql time
   qt6-charts-dev libqt6opengl6-dev poppler-utils)
 # Further lists named on the command line: one package a line, '#' starts a comment.
 for list in "$@"; do

@@ -1,6 +1,8 @@
 // The audit trail's cost: saving 10,000 changed results and merging 1,000 new ones with the
 // trail off and on, side by side in one run, and verifying a trail of 1,000,000 entries.
-// audit_bench TEMPLATE.mdb WORKDIR [ENTRIES]; prints "name seconds" lines.
+// audit_bench TEMPLATE.mdb WORKDIR [ENTRIES]; prints "name seconds" lines (wall time; the
+// verify's CPU time too).
+#include "BenchCpu.h"
 #include "db/AuditTrail.h"
 #include "db/W32Database.h"
 
@@ -79,9 +81,11 @@ void VerifyMany(const QString& templatePath, const QString& dir, int count) {
     db.Disconnect();
     db.ConnectFile(false, QDir(dir).filePath("trail.mdb"));
     timer.start();
+    const double cpu = CpuSeconds();
     const AuditCheck check = VerifyAuditTrail(db);
     std::printf("verify-%lld-entries %.3f%s\n", check.m_nEntries, Seconds(timer),
                 check.m_bIntact ? "" : " BROKEN");
+    std::printf("verify-%lld-entries-cpu %.3f\n", check.m_nEntries, CpuSeconds() - cpu);
 }
 } // namespace
 

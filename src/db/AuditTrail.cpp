@@ -1,12 +1,14 @@
 #include "db/AuditTrail.h"
 
+#include "db/Sha256.h"
 #include "db/TemplateSql.h"
 #include "db/W32Database.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSysInfo>
+#include <charconv>
+#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -61,6 +63,39 @@ QString ColumnList() {
 QString OsUser() {
     if (const passwd* entry = ::getpwuid(::getuid())) return QString::fromLocal8Bit(entry->pw_name);
     return qEnvironmentVariable("USER");
+}
+
+constexpr int kChained = 13; // the fields from Seq to Reason
+
+// The bytes an entry's hash covers, written into `out` (grown when short, never shrunk):
+// the previous entry's hash, then each field as its byte length in decimal, ':', the bytes
+// and ','. Returns how many bytes of `out` it used.
+size_t ChainText(std::string& out, std::string_view previous, const std::string_view* fields) {
+    size_t need = previous.size();
+    for (int i = 0; i < kChained; ++i)
+        need += fields[i].size() + 22;
+    if (out.size() < need) out.resize(need);
+    char* at = out.data();
+    std::memcpy(at, previous.data(), previous.size());
+    at += previous.size();
+    for (int i = 0; i < kChained; ++i) {
+        at = std::to_chars(at, at + 20, fields[i].size()).ptr;
+        *at++ = ':';
+        std::memcpy(at, fields[i].data(), fields[i].size());
+        at += fields[i].size();
+        *at++ = ',';
+    }
+    return size_t(at - out.data());
+}
+
+// The entry's fields from Seq to Reason in UTF-8; `utf8` holds the bytes the views point to.
+void EntryFields(const AuditEntry& entry, QByteArray (&utf8)[kChained],
+                 std::string_view (&fields)[kChained]) {
+    const QStringList texts = Texts(entry);
+    for (int i = 0; i < kChained; ++i) {
+        utf8[i] = texts[i].toUtf8();
+        fields[i] = {utf8[i].constData(), size_t(utf8[i].size())};
+    }
 }
 
 bool LastEntry(CW32Database& db, qint64& seq, QString& hash) {
@@ -128,19 +163,23 @@ QStringList AuditRow(const AuditEntry& entry) {
 }
 
 QByteArray AuditSerialise(const AuditEntry& entry) {
-    QByteArray out;
-    for (const QString& text : Texts(entry)) {
-        const QByteArray utf8 = text.toUtf8();
-        out += QByteArray::number(utf8.size()) + ':' + utf8 + ',';
-    }
-    return out;
+    QByteArray utf8[kChained];
+    std::string_view fields[kChained];
+    EntryFields(entry, utf8, fields);
+    std::string out;
+    const size_t size = ChainText(out, {}, fields);
+    return QByteArray(out.data(), qsizetype(size));
 }
 
 QString AuditHash(const QString& previousHash, const AuditEntry& entry) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(previousHash.toLatin1());
-    hash.addData(AuditSerialise(entry));
-    return QString::fromLatin1(hash.result().toHex());
+    thread_local Sha256 sha;
+    thread_local std::string text;
+    QByteArray utf8[kChained];
+    std::string_view fields[kChained];
+    EntryFields(entry, utf8, fields);
+    const QByteArray previous = previousHash.toLatin1();
+    const size_t size = ChainText(text, {previous.constData(), size_t(previous.size())}, fields);
+    return QString::fromLatin1(sha.HexDigest({text.data(), qsizetype(size)}));
 }
 
 void SetAuditAppUser(const QString& user) {
@@ -277,59 +316,70 @@ bool AppendAuditEntry(CW32Database& db, const AuditEntry& entry, QString* error)
     return AppendAuditEntries(db, entries, error);
 }
 
-AuditCheck VerifyAuditTrail(CW32Database& db) {
-    AuditCheck check;
-    const QString sql = QStringLiteral("SELECT %1 FROM \"AuditTrail\" WHERE \"Seq\" > ? ORDER BY "
-                                       "\"Seq\" LIMIT 50000")
-                            .arg(ColumnList());
-    QByteArray previous, data;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 last = 0;
-    std::vector<CW32DatabaseRecord> rows;
-    for (;;) {
-        if (!db.QueryData(rows, sql, {last})) {
-            check.m_strWhy = Because(db, QStringLiteral("the audit trail cannot be read"));
-            return check;
-        }
-        if (rows.empty()) break;
-        for (const CW32DatabaseRecord& row : rows) {
-            const std::string_view seqText = row.GetUtf8(0);
-            const qint64 seq = QByteArray(seqText.data(), qsizetype(seqText.size())).toLongLong();
-            const qint64 expected = check.m_nEntries + 1;
-            if (seq != expected) {
-                check.m_nBrokenSeq = seq;
-                check.m_strWhy = QStringLiteral("entry %1 follows entry %2; entry %3 is missing")
-                                     .arg(seq)
-                                     .arg(last)
-                                     .arg(expected);
-                return check;
-            }
-            // The serialisation of AuditSerialise, straight from the stored UTF-8.
-            data = previous;
-            for (int i = 0; i < 13; ++i) {
-                const std::string_view value = row.GetUtf8(i);
-                data += QByteArray::number(qsizetype(value.size()));
-                data += ':';
-                data.append(value.data(), qsizetype(value.size()));
-                data += ',';
-            }
-            hash.reset();
-            hash.addData(data);
-            previous = hash.result().toHex();
-            const std::string_view stored = row.GetUtf8(13);
-            if (previous != QByteArrayView(stored.data(), qsizetype(stored.size()))) {
-                check.m_nBrokenSeq = seq;
-                check.m_strWhy = QStringLiteral("entry %1 does not match its hash: it or an "
-                                                "entry before it was changed")
-                                     .arg(seq);
-                return check;
-            }
-            last = seq;
-            ++check.m_nEntries;
-        }
+namespace {
+// Walks the chain row by row in the order of Seq, straight from the stored UTF-8.
+class ChainWalk {
+public:
+    AuditCheck m_check;
+    qint64 m_nLast = 0;
+    bool m_bStopped = false;
+
+    bool Visit(const std::string_view* row, int count) {
+        qint64 seq = 0;
+        std::from_chars(row[0].data(), row[0].data() + row[0].size(), seq);
+        const qint64 expected = m_check.m_nEntries + 1;
+        if (count < 14 || seq != expected)
+            return Stop(seq, QStringLiteral("entry %1 follows entry %2; entry %3 is missing")
+                                 .arg(seq)
+                                 .arg(m_nLast)
+                                 .arg(expected));
+        const std::string_view previous(m_previous, m_check.m_nEntries > 0 ? sizeof m_previous : 0);
+        const size_t size = ChainText(m_text, previous, row);
+        if (!m_sha.HexDigest({m_text.data(), qsizetype(size)}, m_previous))
+            return Stop(0, QStringLiteral("SHA-256 is not available to check the hashes"));
+        if (row[13] != std::string_view(m_previous, sizeof m_previous))
+            return Stop(seq, QStringLiteral("entry %1 does not match its hash: it or an entry "
+                                            "before it was changed")
+                                 .arg(seq));
+        m_nLast = seq;
+        ++m_check.m_nEntries;
+        return true;
     }
-    check.m_bIntact = true;
-    return check;
+
+private:
+    bool Stop(qint64 seq, const QString& why) {
+        m_check.m_nBrokenSeq = seq;
+        m_check.m_strWhy = why;
+        m_bStopped = true;
+        return false;
+    }
+
+    Sha256 m_sha;
+    std::string m_text; // reused between entries
+    char m_previous[64] = {};
+};
+} // namespace
+
+AuditCheck VerifyAuditTrail(CW32Database& db) {
+    // In parts, so that a server's rows are never all in memory at once.
+    const QString sql = QStringLiteral("SELECT %1 FROM \"AuditTrail\" WHERE \"Seq\" > ? ORDER BY "
+                                       "\"Seq\" LIMIT 100000")
+                            .arg(ColumnList());
+    ChainWalk walk;
+    const auto visit = [&walk](const std::string_view* row, int count) {
+        return walk.Visit(row, count);
+    };
+    for (;;) {
+        const qint64 before = walk.m_check.m_nEntries;
+        if (!db.VisitRows(sql, {walk.m_nLast}, visit)) {
+            walk.m_check.m_strWhy = Because(db, QStringLiteral("the audit trail cannot be read"));
+            return walk.m_check;
+        }
+        if (walk.m_bStopped) return walk.m_check;
+        if (walk.m_check.m_nEntries == before) break;
+    }
+    walk.m_check.m_bIntact = true;
+    return walk.m_check;
 }
 
 bool ReadAuditEntries(CW32Database& db, const AuditFilter& filter,

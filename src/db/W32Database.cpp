@@ -177,7 +177,21 @@ bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QStrin
     rows.clear();
     W32Trace(lcDb, "CW32Database::QueryData (\"%s\")\n", qPrintable(sql));
     if (!m_bConnected) return false;
-    if (m_bNative) return QueryDataNative(rows, sql, values);
+    if (m_bNative) {
+        QByteArray scratch;
+        const bool read =
+            VisitRowsNative(sql, values, [&](const std::string_view* row, int columns) {
+                CW32DatabaseRecord::Builder builder(columns);
+                for (int i = 0; i < columns; ++i) {
+                    const std::string_view value = Limited(row[i], scratch);
+                    builder.Append(value.data(), int(value.size()));
+                }
+                rows.push_back(builder.Take());
+                return true;
+            });
+        if (!read) rows.clear();
+        return read;
+    }
     QSqlQuery query(Db());
     query.setForwardOnly(true);
     if (!Execute(query, sql, values)) return false;
@@ -192,6 +206,22 @@ bool CW32Database::QueryData(std::vector<CW32DatabaseRecord>& rows, const QStrin
             builder.Append(value.data(), int(value.size()));
         }
         rows.push_back(builder.Take());
+    }
+    return true;
+}
+
+bool CW32Database::VisitRows(const QString& sql, const QVariantList& values,
+                             const RowVisitor& visit) {
+    if (!m_bConnected) return false;
+    if (m_bNative) return VisitRowsNative(sql, values, visit);
+    std::vector<CW32DatabaseRecord> rows;
+    if (!QueryData(rows, sql, values)) return false;
+    std::vector<std::string_view> row;
+    for (const CW32DatabaseRecord& record : rows) {
+        row.resize(size_t(record.GetCount()));
+        for (int i = 0; i < record.GetCount(); ++i)
+            row[size_t(i)] = record.GetUtf8(i);
+        if (!visit(row.data(), record.GetCount())) break;
     }
     return true;
 }

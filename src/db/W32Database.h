@@ -62,6 +62,12 @@ public:
     bool QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                    const QVariantList& values = {});
 
+    // Visits the rows of one query in order, each as its values in UTF-8 (valid during the call
+    // only), until the visitor returns false. A file's rows come straight from SQLite without
+    // being stored first; a server's are read whole, so a caller reads a large table in parts.
+    using RowVisitor = std::function<bool(const std::string_view* values, int count)>;
+    bool VisitRows(const QString& sql, const QVariantList& values, const RowVisitor& visit);
+
     // Whether the data source reads as undamaged (SQLite's quick check; others are trusted).
     bool CheckIntegrity();
 
@@ -108,8 +114,7 @@ private:
     sqlite3* SqliteHandle() const;
     // Prepares (unless the query holds this statement already), binds and runs; traces failures.
     static bool Execute(QSqlQuery& query, const QString& sql, const QVariantList& values);
-    bool QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
-                         const QVariantList& values);
+    bool VisitRowsNative(const QString& sql, const QVariantList& values, const RowVisitor& visit);
     bool ReadCounter(const QString& table, QString& counter);
     bool WriteCounter(QSqlQuery& query, const QString& sql, const QVariantList& values);
     struct SaveSql {

@@ -34,8 +34,8 @@ sqlite3* CW32Database::SqliteHandle() const {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-bool CW32Database::QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
-                                   const QVariantList& values) {
+bool CW32Database::VisitRowsNative(const QString& sql, const QVariantList& values,
+                                   const RowVisitor& visit) {
     sqlite3* db = SqliteHandle();
     if (!db) return false;
     sqlite3_stmt* statement = nullptr;
@@ -47,24 +47,21 @@ bool CW32Database::QueryDataNative(std::vector<CW32DatabaseRecord>& rows, const 
         return false;
     }
     const int columns = sqlite3_column_count(statement);
-    QByteArray scratch;
+    std::vector<std::string_view> row(static_cast<size_t>(columns));
     int status;
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
-        CW32DatabaseRecord::Builder builder(columns);
         for (int i = 0; i < columns; ++i) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-            const size_t length = size_t(sqlite3_column_bytes(statement, i));
-            const std::string_view value = Limited({text ? text : "", length}, scratch);
-            builder.Append(value.data(), int(value.size()));
+            const char* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            row[size_t(i)] = {value ? value : "", size_t(sqlite3_column_bytes(statement, i))};
         }
-        rows.push_back(builder.Take());
+        if (!visit(row.data(), columns)) {
+            status = SQLITE_DONE;
+            break;
+        }
     }
     // A read cut short by an error is a failure: a partial table must never be taken as whole.
     const bool complete = status == SQLITE_DONE;
-    if (!complete) {
-        TraceError(sql, QString::fromUtf8(sqlite3_errmsg(db)));
-        rows.clear();
-    }
+    if (!complete) TraceError(sql, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_finalize(statement);
     return complete;
 }
