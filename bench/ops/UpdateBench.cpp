@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     clock.m_pid = sim.ProcessId();
     clock.m_clock.start();
     CUnitComms comms(db, clock);
-    const bool ok = comms.SynchroniseUnits();
+    const bool ok = comms.Run(&CUnitComms::SynchroniseUnits);
     clock.Mark(QStringLiteral("end"));
     const QJsonObject software = sim.UnitState()["software"].toObject();
     std::printf("update %s; main programs %d, reader programs %d, wifi programs %d\n",

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         CUnitComms comms(db, dialog);
         clock.start();
         ticks.start(1);
-        ok = comms.SynchroniseUnits();
+        ok = comms.Run(&CUnitComms::SynchroniseUnits); // the window's event loop meanwhile
         ticks.stop();
     }
     const qint64 wall = clock.elapsed();

@@ -47,7 +47,7 @@ int RunOperation(const QStringList& args, const char* usage, bool (CUnitComms::*
     CCtlProgress progress;
     CUnitComms comms(*db, progress);
     if (!comms.HasUnits()) return CTL_NOT_STARTED;
-    return (comms.*operation)() ? CTL_OK : CTL_FAILED;
+    return comms.Run(operation) ? CTL_OK : CTL_FAILED;
 }
 
 // --jobs N: how many Units are synchronised at once (1 to 16; all when not given).
@@ -74,7 +74,7 @@ int Sync(const QStringList& arguments, const CtlContext&) {
     CUnitComms comms(*db, progress);
     if (!comms.HasUnits()) return CTL_NOT_STARTED;
     comms.SetJobs(jobs);
-    return comms.SynchroniseUnits() ? CTL_OK : CTL_FAILED;
+    return comms.Run(&CUnitComms::SynchroniseUnits) ? CTL_OK : CTL_FAILED;
 }
 
 int TimeSync(const QStringList& args, const CtlContext&) {
@@ -95,8 +95,10 @@ int Screenshot(const QStringList& args, const CtlContext&) {
         const QString reason = out.Device() ? out.Device()->errorString() : out.ErrorString();
         return QStringLiteral("Could not write the file %1 (%2).").arg(file, reason);
     };
-    return comms.CaptureUnitScreenshot(save, QStringLiteral("Saved to %1").arg(file)) ? CTL_OK
-                                                                                      : CTL_FAILED;
+    const QString saved = QStringLiteral("Saved to %1").arg(file);
+    return comms.Run([&](CUnitComms& unit) { return unit.CaptureUnitScreenshot(save, saved); })
+               ? CTL_OK
+               : CTL_FAILED;
 }
 
 int Barcode(const QStringList& args, const CtlContext&) {

@@ -175,7 +175,7 @@ void CProgressDlg::AddEvent(const QString& text) {
 }
 
 void CProgressDlg::Show() {
-    W32Wait(-1);
+    if (!m_bNoWaits) W32Wait(-1);
     if (m_owner) {
         const QRect frame = m_owner->window()->frameGeometry();
         move(frame.center() - rect().center());
@@ -205,20 +205,31 @@ void CProgressDlg::Finish(const QString& text, bool failed, int waitMs) {
     m_ok->setFocus();
     m_bAcknowledged = false;
     m_bWaiting = true;
+    emit awaitingOk();
+    if (m_bNoWaits) return; // WhenAcknowledged
     while (!m_bAcknowledged && !W32QuitRequested())
         m_waiter.Wait(60000);
     m_bWaiting = false;
 }
 
 void CProgressDlg::Pause(int ms) {
-    W32Wait(ms);
+    if (!m_bNoWaits) W32Wait(ms);
 }
 
 void CProgressDlg::Acknowledge() {
     if (!m_bWaiting) return;
     m_ok->setEnabled(false);
     m_bAcknowledged = true;
+    if (m_bNoWaits) m_bWaiting = false;
     m_waiter.Wake();
+    if (m_then) std::exchange(m_then, nullptr)();
+}
+
+void CProgressDlg::WhenAcknowledged(std::function<void()> then) {
+    if (m_bWaiting && !m_bAcknowledged)
+        m_then = std::move(then);
+    else
+        then();
 }
 
 void CProgressDlg::reject() {

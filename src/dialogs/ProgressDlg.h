@@ -1,7 +1,8 @@
 #pragma once
 // The report window of long operations: a title strip, two lines each with a bar, an event list
 // and a final status with OK. It is modeless and grows as it is filled; its owner is disabled
-// while it exists. Every pause runs the event loop.
+// while it exists. Every pause runs the event loop, unless the report is driven from a worker
+// (NoWaits): then nothing of it waits and the OK is waited for with WhenAcknowledged.
 #include "platform/W32Progress.h"
 #include "platform/W32Wait.h"
 
@@ -34,8 +35,13 @@ public:
     void UnitBar(int unit, int pos, int max) override;
     void UnitOutcome(int unit, const QString& outcome, bool failed) override;
     void SetCancel(CW32Cancel* cancel) override;
+    void WhenAcknowledged(std::function<void()> then) override;
 
     QString EventText() const { return m_strEvents; }
+
+signals:
+    // The final status is shown and waits for OK.
+    void awaitingOk();
 
 protected:
     // Escape and the close box cancel the work while it runs, then end the final wait.
@@ -63,4 +69,5 @@ private:
     bool m_bWaiting = false;
     bool m_bAcknowledged = false;
     CW32Waiter m_waiter;
+    std::function<void()> m_then; // what waits for the OK of a report driven from a worker
 };

@@ -73,7 +73,7 @@ CTimeDateDlg::CTimeDateDlg(CQ47Database& db, QWidget* parent) : QDialog(parent),
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_synchronise = [this] { RunTimeSynchronisation(m_db, parentWidget()); };
+    m_synchronise = [this] { StartTimeSynchronisation(m_db, parentWidget()); };
     m_timer.setObjectName(QStringLiteral("previewTimer"));
     m_timer.setInterval(kPreviewMs);
     connect(&m_timer, &QTimer::timeout, this, &CTimeDateDlg::Preview);

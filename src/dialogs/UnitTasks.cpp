@@ -1,31 +1,36 @@
 #include "dialogs/UnitTasks.h"
 
 #include "dialogs/ProgressDlg.h"
+#include "dialogs/UnitWork.h"
 #include "platform/AppValues.h"
-#include "unit/ops/UnitComms.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 
 namespace {
-template <typename Run> bool WithComms(CQ47Database& db, QWidget* owner, Run run) {
-    CProgressDlg progress(owner, CAppValues::Get().m_bUnattended);
-    CUnitComms comms(db, progress);
-    return comms.HasUnits() && run(comms);
+UnitWork* StartWork(CQ47Database& db, QWidget* owner, CUnitComms::Operation operation) {
+    auto* work =
+        new UnitWork(db, std::make_unique<CProgressDlg>(owner, CAppValues::Get().m_bUnattended));
+    if (!work->HasUnits()) {
+        delete work;
+        return nullptr;
+    }
+    work->Start(std::move(operation));
+    return work;
 }
 } // namespace
 
-bool RunSynchronisation(CQ47Database& db, QWidget* owner) {
-    return WithComms(db, owner, [](CUnitComms& comms) { return comms.SynchroniseUnits(); });
+UnitWork* StartSynchronisation(CQ47Database& db, QWidget* owner) {
+    return StartWork(db, owner, &CUnitComms::SynchroniseUnits);
 }
 
-bool RunTimeSynchronisation(CQ47Database& db, QWidget* owner) {
-    return WithComms(db, owner, [](CUnitComms& comms) { return comms.SynchroniseTimeAndDate(); });
+UnitWork* StartTimeSynchronisation(CQ47Database& db, QWidget* owner) {
+    return StartWork(db, owner, &CUnitComms::SynchroniseTimeAndDate);
 }
 
-bool CaptureScreenshotToClipboard(CQ47Database& db, QWidget* owner) {
-    return WithComms(db, owner, [](CUnitComms& comms) {
+UnitWork* StartScreenshotToClipboard(CQ47Database& db, QWidget* owner) {
+    return StartWork(db, owner, [](CUnitComms& comms) {
         return comms.CaptureUnitScreenshot(CopyScreenshotToClipboard,
                                            QStringLiteral("Copied to clipboard Paste buffer."));
     });

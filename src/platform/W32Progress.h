@@ -5,6 +5,7 @@
 #include "platform/W32Wait.h"
 
 #include <QString>
+#include <functional>
 
 class CW32Progress {
 public:
@@ -24,7 +25,16 @@ public:
     // Final status: the text's first line, red when failed. waitMs 0 waits for OK.
     virtual void Finish(const QString& text, bool failed, int waitMs) = 0;
     // A pause for the eye between steps.
-    virtual void Pause(int ms) { W32Wait(ms); }
+    virtual void Pause(int ms) {
+        if (!m_bNoWaits) W32Wait(ms);
+    }
+    // Driven from a worker thread: the pauses are taken there, so nothing of this report waits,
+    // and the final status's wait for OK is WhenAcknowledged instead.
+    virtual void SetNoWaits(bool noWaits) { m_bNoWaits = noWaits; }
+    bool NoWaits() const { return m_bNoWaits; }
+    // Runs `then` once the person has acknowledged the final status; at once when the report
+    // waits for nobody.
+    virtual void WhenAcknowledged(std::function<void()> then) { then(); }
 
     // Several Units worked on at once, each on a line of its own by its position in the run:
     // its name ("123456 USB"), the stage it is in, its own bar, and at the end its outcome. Never
@@ -49,6 +59,7 @@ public:
 
 protected:
     CW32Cancel* m_pCancel = nullptr;
+    bool m_bNoWaits = false;
 };
 
 // Reports to nobody and never pauses.

@@ -3,6 +3,7 @@
 // setting through the progress dialog.
 #include "DbFixture.h"
 #include "GuiHelpers.h"
+#include "UnitWorkWatch.h"
 #include "common/UnitSim.h"
 #include "dialogs/BarcodeDlg.h"
 #include "dialogs/ProgressDlg.h"
@@ -25,38 +26,6 @@ namespace {
 QString UnitName(int serial) {
     return QString("KA-ROVA/%1").arg(serial, 6, 10, QChar('0'));
 }
-
-// Presses OK of the progress dialog once its final status is up, noting what it showed.
-class CProgressWatcher {
-public:
-    explicit CProgressWatcher(QWidget* owner) : m_owner(owner) {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
-        m_timer.start();
-    }
-    QString m_strStatus;
-    QColor m_colour;
-    bool m_bOwnerWasDisabled = false;
-    int m_nPressed = 0;
-
-private:
-    void Tick() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dlg = qobject_cast<CProgressDlg*>(w);
-            if (!dlg || !dlg->isVisible()) continue;
-            if (m_owner && !m_owner->isEnabled()) m_bOwnerWasDisabled = true;
-            auto* ok = Child<QPushButton>(dlg, "progressOk");
-            if (!ok->isVisible() || !ok->isEnabled()) continue;
-            auto* status = Child<QLabel>(dlg, "progressStatus");
-            m_strStatus = status->text();
-            m_colour = status->palette().color(QPalette::WindowText);
-            ++m_nPressed;
-            QTest::mouseClick(ok, Qt::LeftButton);
-        }
-    }
-    QWidget* m_owner;
-    QTimer m_timer;
-};
 
 class UnitDialogsTest : public CDbFixture {
 protected:
@@ -208,12 +177,13 @@ TEST_F(UnitDialogsTest, ScreenshotOfTheFirstUnitGoesToTheClipboard) {
     QGuiApplication::clipboard()->clear();
     QWidget window;
     window.show();
-    CProgressWatcher watcher(&window);
-    EXPECT_TRUE(CaptureScreenshotToClipboard(*m_db, &window));
-    EXPECT_EQ(watcher.m_nPressed, 1);
-    EXPECT_EQ(watcher.m_strStatus, "Copied to clipboard Paste buffer.");
-    EXPECT_EQ(watcher.m_colour, QColor(0, 0, 0));
-    EXPECT_TRUE(watcher.m_bOwnerWasDisabled);
+    const SUnitWorkSeen seen =
+        SeeUnitWorkThrough(StartScreenshotToClipboard(*m_db, &window), &window);
+    EXPECT_TRUE(seen.m_bEnded);
+    EXPECT_TRUE(seen.m_bOk);
+    EXPECT_EQ(seen.m_strStatus, "Copied to clipboard Paste buffer.");
+    EXPECT_EQ(seen.m_colour, QColor(0, 0, 0));
+    EXPECT_TRUE(seen.m_bOwnerWasDisabled);
     EXPECT_TRUE(window.isEnabled());
     const QImage image = QGuiApplication::clipboard()->image();
     EXPECT_EQ(image.size(), QSize(320, 232));
@@ -229,10 +199,10 @@ TEST_F(UnitDialogsTest, SynchronisationThroughTheProgressDialog) {
     const int before = Table(TBL_RESULTS).GetRecordCount();
     QWidget window;
     window.show();
-    CProgressWatcher watcher(&window);
-    EXPECT_TRUE(RunSynchronisation(*m_db, &window));
-    EXPECT_EQ(watcher.m_strStatus, "Successfully completed.");
-    EXPECT_TRUE(watcher.m_bOwnerWasDisabled);
+    const SUnitWorkSeen seen = SeeUnitWorkThrough(StartSynchronisation(*m_db, &window), &window);
+    EXPECT_TRUE(seen.m_bOk);
+    EXPECT_EQ(seen.m_strStatus, "Successfully completed.");
+    EXPECT_TRUE(seen.m_bOwnerWasDisabled);
     EXPECT_TRUE(window.isEnabled());
     Reopen();
     EXPECT_EQ(Table(TBL_RESULTS).GetRecordCount(), before + 3);
@@ -249,6 +219,14 @@ TEST_F(UnitDialogsTest, SynchroniseNowSetsTheUnitsClockInTheNewFormats) {
     const int chosen = date->currentIndex();
     QTest::mouseClick(Child<QPushButton>(&dlg, "syncNow"), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
+    // The setting runs on behind its progress dialog, which goes when it has ended.
+    CProgressDlg* progress = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<CProgressDlg*>(top)) progress = found;
+    ASSERT_NE(progress, nullptr);
+    QSignalSpy gone(progress, &QObject::destroyed);
+    ASSERT_TRUE(gone.wait(60000));
+    EXPECT_TRUE(window.isEnabled());
     const QJsonObject clock = m_sim.UnitState(0)["clock"].toObject();
     EXPECT_TRUE(clock["set"].toBool());
     EXPECT_EQ(clock["dateFormat"].toInt(), chosen);

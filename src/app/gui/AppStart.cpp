@@ -172,7 +172,7 @@ int CPQ47App::RunSync(CPQ47APPDlg& window, const CUnattendedLog& log) {
     window.m_makeProgress = [shown = window.m_makeProgress, &log](QWidget* owner) {
         return std::unique_ptr<CW32Progress>(new CUnattendedProgress(shown(owner), log));
     };
-    window.Start();
+    if (window.Start()) window.exec(); // until the synchronisation has ended
     if (window.LastSyncSucceeded()) return GUI_OK;
     return anyUnit || W32QuitRequested() ? GUI_FAILED : GUI_NOT_STARTED;
 }

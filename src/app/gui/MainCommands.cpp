@@ -4,6 +4,7 @@
 
 #include "dialogs/BarcodeDlg.h"
 #include "dialogs/CorrectiveActionDlg.h"
+#include "dialogs/UnitWork.h"
 #include "pages/PageView.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
@@ -15,43 +16,51 @@
 #include <QEvent>
 #include <QTimer>
 
-// Runs one Unit operation with its report window; meanwhile the window takes no input and no
-// command, so nothing else can start an operation or touch a table. The pages show the tables
-// as the operation left them.
-void CPQ47APPDlg::RunUnitOperation(const std::function<void(CW32Progress&)>& operation) {
-    if (m_bBusy) return;
+// Starts one Unit operation with its report window and returns to the event loop; meanwhile
+// the window takes no input and no command, so nothing else can start an operation or touch a
+// table. The Unit operations ask the logged-in person before a protected step. False when no
+// Unit is reachable (the person was told).
+bool CPQ47APPDlg::RunComms(CUnitComms::Operation operation, std::function<void(bool)> ended) {
+    if (m_bBusy) return false;
     m_bBusy = true;
     UpdateCommands();
     setEnabled(false);
-    {
-        std::unique_ptr<CW32Progress> progress = m_makeProgress(this);
-        operation(*progress);
+    auto* work = new UnitWork(m_db, m_makeProgress(this));
+    if (!work->HasUnits()) {
+        delete work;
+        UnitWorkEnded();
+        return false;
     }
+    if (!m_bUnattended) // nobody to log in: a protected step does not start
+        work->Comms().m_checkProtectedAction = [](int bits) {
+            return CAppAccess::Get().CheckProtectedAction(bits);
+        };
+    m_cancelRunning = [work = QPointer<UnitWork>(work)] {
+        if (work) work->Cancel();
+    };
+    connect(work, &UnitWork::ended, this, [this, ended = std::move(ended)](bool ok) {
+        if (ended) ended(ok);
+        UnitWorkEnded();
+        emit unitWorkEnded(ok);
+        if (m_bCloseWhenDone) { // asked while the operation ran, which was cancelled for it
+            m_bCloseWhenDone = false;
+            if (AskSaveOnClose()) done(QDialog::Rejected);
+            return;
+        }
+        if (W32QuitRequested()) OnQuitRequest(); // asked while the operation ran
+    });
+    work->Start(std::move(operation));
+    return true;
+}
+
+// The pages show the tables as the operation left them.
+void CPQ47APPDlg::UnitWorkEnded() {
+    m_cancelRunning = nullptr;
     for (CPageView* page : std::as_const(m_created))
         page->RefreshList();
     setEnabled(true);
     m_bBusy = false;
     UpdateCommands();
-    if (m_bCloseWhenDone) { // asked while the operation ran, which was cancelled for it
-        m_bCloseWhenDone = false;
-        if (AskSaveOnClose()) done(QDialog::Rejected);
-        return;
-    }
-    if (W32QuitRequested()) OnQuitRequest(); // asked while the operation ran
-}
-
-// The Unit operations ask the logged-in person before a protected step.
-void CPQ47APPDlg::RunComms(const std::function<void(CUnitComms&)>& operation) {
-    RunUnitOperation([this, &operation](CW32Progress& progress) {
-        CUnitComms comms(m_db, progress);
-        if (!m_bUnattended) // nobody to log in: a protected step does not start
-            comms.m_checkProtectedAction = [](int bits) {
-                return CAppAccess::Get().CheckProtectedAction(bits);
-            };
-        m_cancelRunning = [&comms] { comms.Cancel(); };
-        if (comms.HasUnits()) operation(comms);
-        m_cancelRunning = nullptr;
-    });
 }
 
 void CPQ47APPDlg::OnSync() {
@@ -63,7 +72,7 @@ void CPQ47APPDlg::OnSync() {
         if (!m_db.SaveAll()) return;
     }
     m_bLastSync = false;
-    RunComms([this](CUnitComms& comms) { m_bLastSync = comms.SynchroniseUnits(); });
+    RunComms(&CUnitComms::SynchroniseUnits, [this](bool ok) { m_bLastSync = ok; });
 }
 
 void CPQ47APPDlg::OnSave() {

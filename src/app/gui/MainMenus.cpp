@@ -233,8 +233,8 @@ void CPQ47APPDlg::FillHelpMenu(QMenu* menu) {
         });
     AddMenuItem(menu, QStringLiteral("Capture Unit Screenshot"), "screenshotItem", true, [this] {
         RunComms([](CUnitComms& comms) {
-            comms.CaptureUnitScreenshot(CopyScreenshotToClipboard,
-                                        QStringLiteral("Copied to clipboard Paste buffer."));
+            return comms.CaptureUnitScreenshot(CopyScreenshotToClipboard,
+                                               QStringLiteral("Copied to clipboard Paste buffer."));
         });
     });
     // Linux needs no driver. The package's udev rule opens a Unit to the person at the seat;

@@ -188,8 +188,12 @@ bool CPQ47APPDlg::Start() {
     if (m_bUnattended) {
         SelectPage(1013); // Protocols
         showMaximized();
-        RunComms([this](CUnitComms& comms) { m_bLastSync = comms.SynchroniseUnits(); });
-        done(m_bLastSync ? QDialog::Accepted : QDialog::Rejected);
+        const auto ended = [this](bool ok) {
+            m_bLastSync = ok;
+            done(ok ? QDialog::Accepted : QDialog::Rejected);
+        };
+        if (RunComms(&CUnitComms::SynchroniseUnits, ended)) return true;
+        done(QDialog::Rejected);
         return false;
     }
     CAppAccess& access = CAppAccess::Get();

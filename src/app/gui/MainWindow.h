@@ -5,6 +5,7 @@
 #include "db/Q47Database.h"
 #include "dialogs/AppAccess.h"
 #include "pages/PageHost.h"
+#include "unit/ops/UnitComms.h"
 
 #include <QDialog>
 #include <QHash>
@@ -17,7 +18,6 @@ class CMainStatusBar;
 class CPageButton;
 class CPageFindBar;
 class CPageView;
-class CUnitComms;
 class CW32Progress;
 class QAction;
 class QBoxLayout;
@@ -50,8 +50,9 @@ public:
     ~CPQ47APPDlg() override;
 
     CQ47Database& Database() { return m_db; }
-    // Opens the window: pages, placement, the login when one is asked for; unattended: runs the
-    // synchronisation and closes. False when the window closed itself (a failed login too).
+    // Opens the window: pages, placement, the login when one is asked for; unattended: starts the
+    // synchronisation, which closes the window when it has ended. False when the window closed
+    // itself (a failed login too, or no Unit to synchronise).
     bool Start();
     // The outcome of the last synchronisation (the /sync exit status).
     bool LastSyncSucceeded() const { return m_bLastSync; }
@@ -113,6 +114,10 @@ public:
     // Closes the window, keeping its placement.
     void done(int result) override;
 
+signals:
+    // A Unit operation has ended (its final status acknowledged) and the window is free again.
+    void unitWorkEnded(bool ok);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override; // Escape: the close question
@@ -148,9 +153,10 @@ private:
     void RestorePlacement();
     void SavePlacement();
     bool AnyTableChanged() const;
-    void RunUnitOperation(const std::function<void(CW32Progress&)>& operation);
-    // A Unit operation over the connected Units (nothing when none is connected).
-    void RunComms(const std::function<void(CUnitComms&)>& operation);
+    // Starts a Unit operation over the connected Units (nothing when none is connected); `ended`
+    // gets its outcome when it has ended.
+    bool RunComms(CUnitComms::Operation operation, std::function<void(bool)> ended = {});
+    void UnitWorkEnded();
 
     CQ47Database& m_db;
     bool m_bUnattended;

@@ -45,6 +45,13 @@ public:
     void UnitBar(int unit, int pos, int max) override { m_pShown->UnitBar(unit, pos, max); }
     void UnitOutcome(int unit, const QString& outcome, bool failed) override;
     void SetCancel(CW32Cancel* cancel) override { m_pShown->SetCancel(cancel); }
+    void SetNoWaits(bool noWaits) override {
+        CW32Progress::SetNoWaits(noWaits);
+        m_pShown->SetNoWaits(noWaits);
+    }
+    void WhenAcknowledged(std::function<void()> then) override {
+        m_pShown->WhenAcknowledged(std::move(then));
+    }
 
 private:
     // The stage line of the Unit that just ended: "Complete", or where it stopped.

@@ -9,11 +9,13 @@
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 #include "platform/W32Wait.h"
+#include "unit/ops/ProgressRelay.h"
 #include "unit/ops/UnitRecords.h"
 
 #include <QFile>
 
-CUnitComms::CUnitComms(CQ47Database& db, CW32Progress& progress) : m_db(db), m_progress(progress) {
+CUnitComms::CUnitComms(CQ47Database& db, CW32Progress& progress)
+    : m_db(db), m_relay(std::make_unique<ProgressRelay>(progress)), m_progress(*m_relay) {
     LoadReferenceChecksums();
     // Another program (a timed run, say) may have registered Units since this one read the
     // table; edits not yet saved are never thrown away.
@@ -32,6 +34,7 @@ CUnitComms::CUnitComms(const CUnitComms& run, int index, CW32Progress& progress)
 }
 
 CUnitComms::~CUnitComms() {
+    EndThread();
     if (OpenedDevice().m_nKind != CQ47CommsDevice::kNone) CloseUnit();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The Unit operations: one object per run (synchronisation, time setting, screenshot). It lists
-// the reachable Units when it is made and reports everything through the progress report;
-// messages and questions go through the platform prompt. A synchronisation works on each Unit
-// on a worker thread of its own, through a session object made there; the tables are touched on
-// the main thread only, the database's one owner.
+// The Unit operations: one object per run (synchronisation, time setting, screenshot). It is made
+// on the main thread, lists the reachable Units then, and runs its operation on a thread of its
+// own (Start, Run) while the main thread goes on with its event loop. It reports everything
+// through the progress report; messages and questions go through the platform prompt to the main
+// thread. A synchronisation works on each Unit on a worker thread of its own, through a session
+// object made there; the tables are touched on the main thread only, the database's one owner.
 #include "db/Q47Database.h"
 #include "platform/W32Instance.h"
 #include "platform/W32Wait.h"
@@ -13,9 +14,13 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class CW32Progress;
+class ProgressRelay;
+class QThread;
 
 // Where a firmware image the program carries is: among the resources, else in the program's
 // firmware folder; empty when neither has it.
@@ -32,9 +37,20 @@ public:
     static constexpr qsizetype kReaderImageSize = kQ47ReaderImageSize;
     static constexpr int kMaxJobs = 16;
 
-    // Lists the Units; with none it tells the user and the operations do nothing.
+    // Lists the Units; with none it tells the user and the operations do nothing. `progress`
+    // lives on the main thread and outlives this object.
     CUnitComms(CQ47Database& db, CW32Progress& progress);
+    // Ends a run still going (cancelled) before it goes.
     ~CUnitComms() override;
+
+    // One of the operations below.
+    using Operation = std::function<bool(CUnitComms&)>;
+    // From the main thread: runs `operation` on a thread of its own and returns at once. `done`
+    // gets its outcome on the main thread once that thread has ended, after all it reported.
+    void Start(Operation operation, std::function<void(bool)> done);
+    bool IsRunning() const { return m_thread != nullptr; }
+    // Start, and wait in an event loop of this thread for the end (programs without a window).
+    bool Run(Operation operation);
 
     bool HasUnits() const { return !m_devices.isEmpty(); }
     const QList<CQ47CommsDevice>& Devices() const { return m_devices; }
@@ -50,6 +66,7 @@ public:
     // Ends the run's work on every Unit properly; from any thread.
     void Cancel() { m_cancel.Cancel(); }
 
+    // The operations run on a worker thread (Start, Run), never on the main thread.
     // True only when every Unit passed every stage.
     bool SynchroniseUnits();
     // True when every Unit that could be opened took the time.
@@ -84,6 +101,9 @@ public:
     bool m_bReaderImage = false;
 
 private:
+    // Cancels a run still going and waits for its thread, answering what it asks meanwhile.
+    void EndThread();
+
     struct SUnitRun;
     struct SListRecords;
     enum class UploadStep { Skipped, Failed, OpenFailed, FailedAfterOpen, Uploaded };
@@ -91,7 +111,7 @@ private:
     // A worker's session for the run's Unit `index`.
     CUnitComms(const CUnitComms& run, int index, CW32Progress& progress);
     void SynchroniseBatch(QList<SUnitRun*>& batch);
-    void RunUnit(SUnitRun& unit, QObject* context, const std::function<void()>& arrived);
+    void RunUnit(SUnitRun& unit, const std::function<void()>& arrived);
     UploadStep SyncUpload(int taken);
     bool SyncConfigure();
     bool FinishRun(const QList<SUnitRun*>& units);
@@ -132,8 +152,11 @@ private:
     bool RestoreReaderConfig(const quint32 (&words)[kQ47ReaderConfigWords]);
 
     CQ47Database& m_db;
-    CW32Instance m_syncLock; // one synchronisation at a time, across processes
+    CW32Instance m_syncLock;                // one synchronisation at a time, across processes
+    std::unique_ptr<ProgressRelay> m_relay; // the run's report seen from its threads
     CW32Progress& m_progress;
+    QThread* m_thread = nullptr; // the run's own thread while it runs (a child of the relay's)
+    std::atomic<bool> m_bResult{false};
     QList<CQ47CommsDevice> m_devices;
 
     quint32 m_dwUnitSerial = 0;

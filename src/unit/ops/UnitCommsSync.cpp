@@ -49,15 +49,18 @@ bool CUnitComms::SynchroniseTimeAndDate() {
     m_progress.Show();
     bool success = true;
     for (int i = 0; i < m_devices.size() && !W32QuitRequested(); ++i) {
-        if (!OpenUnit(i, false)) {
+        // The Unit's link belongs to the thread that talks over it: a session made here.
+        CUnitComms unit(*this, i, m_progress);
+        if (!unit.OpenUnit(0, false)) {
+            m_strLastError = unit.LastError();
             success = false;
             continue;
         }
-        if (!SendTime()) {
+        if (!unit.SendTime()) {
             success = ReportFailure(QStringLiteral("Unit communications failure."), false);
             break;
         }
-        CloseUnit();
+        unit.CloseUnit();
         m_progress.Step(0);
         m_progress.Pause(500);
     }

@@ -1,14 +1,16 @@
 // Synchronisation of every Unit at once: each on a worker thread of its own, in batches of at
-// most the job limit. Every Unit of a batch uploads first (the merges go through the main thread
-// one at a time); only when all have, each gets its configuration, so no Unit is sent a sample
-// of the work list that another has just tested.
+// most the job limit, started and waited for by the run's own thread. Every Unit of a batch
+// uploads first (the merges go through the main thread one at a time); only when all have, each
+// gets its configuration, so no Unit is sent a sample of the work list that another has just
+// tested.
 #include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Wait.h"
+#include "unit/ops/ProgressRelay.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitProgress.h"
 
-#include <QEventLoop>
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 
@@ -70,44 +72,41 @@ bool CUnitComms::SynchroniseUnits() {
     return success;
 }
 
-// Runs the batch's workers and waits for them while the main thread answers their requests.
+// Runs the batch's workers and waits for them; meanwhile the main thread answers their requests
+// and takes their merges one at a time.
 void CUnitComms::SynchroniseBatch(QList<SUnitRun*>& batch) {
-    QObject context; // receives the workers' reports on this thread
-    QEventLoop loop;
-    int arrived = 0;
-    int finished = 0;
+    QMutex mutex;
+    qsizetype arrived = 0;
     const auto arrive = [&] {
+        QMutexLocker lock(&mutex);
         if (++arrived < batch.size()) return;
         for (SUnitRun* unit : std::as_const(batch))
             unit->m_go.release();
     };
     // The tables are read again once for the whole batch, before any worker holds a row of them.
     if (m_db.OnServer())
-        for (SUnitRun* unit : std::as_const(batch))
-            unit->m_nTaken = TakeServerUnit(unit->m_nIndex, unit->m_lock);
+        W32OnMainThread([&] {
+            for (SUnitRun* unit : std::as_const(batch))
+                unit->m_nTaken = TakeServerUnit(unit->m_nIndex, unit->m_lock);
+        });
     std::vector<std::unique_ptr<QThread>> threads;
     for (SUnitRun* unit : std::as_const(batch)) {
-        threads.emplace_back(
-            QThread::create([this, unit, &context, &arrive, &finished, &loop, &batch] {
-                RunUnit(*unit, &context, [&context, &arrive] { W32PostTo(&context, arrive); });
-                W32PostTo(&context, [&finished, &loop, &batch] {
-                    if (++finished == batch.size()) loop.quit();
-                });
-            }));
+        threads.emplace_back(QThread::create([this, unit, &arrive] { RunUnit(*unit, arrive); }));
         threads.back()->start();
     }
-    loop.exec();
     for (const auto& thread : threads)
         thread->wait();
-    QCoreApplication::sendPostedEvents(&context);
-    for (SUnitRun* unit : std::as_const(batch))
-        unit->m_lock.reset();
+    // The server's locks are connections of the main thread.
+    W32OnMainThread([&] {
+        for (SUnitRun* unit : std::as_const(batch))
+            unit->m_lock.reset();
+    });
 }
 
 // On the Unit's worker thread: the session lives and ends here, with the links it opened.
-void CUnitComms::RunUnit(SUnitRun& unit, QObject* context, const std::function<void()>& arrived) {
+void CUnitComms::RunUnit(SUnitRun& unit, const std::function<void()>& arrived) {
     W32SetThreadCancel(&m_cancel);
-    UnitProgress progress(m_progress, context, unit.m_nIndex, unit.m_strName);
+    UnitProgress progress(m_progress, m_relay->Context(), unit.m_nIndex, unit.m_strName);
     progress.SetLine(1, QStringLiteral("Connecting..."));
     bool ok = false;
     {

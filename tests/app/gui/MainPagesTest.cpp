@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QUrl>
 
 namespace {
@@ -611,7 +612,9 @@ TEST_F(MainPagesTest, UnitScreenshotGoesToTheClipboard) {
     OpenWindow();
     CountProgress();
     QGuiApplication::clipboard()->clear();
+    QSignalSpy ended(m_window.get(), &CPQ47APPDlg::unitWorkEnded);
     Choose(ID_HELP, "helpMenu", "screenshotItem");
+    ASSERT_TRUE(ended.wait(60000)); // the capture runs on behind the window's event loop
     EXPECT_EQ(m_nProgress, 1);
     const QImage image = QGuiApplication::clipboard()->image();
     EXPECT_FALSE(image.isNull());

@@ -10,6 +10,7 @@
 #include "dialogs/AppAccess.h"
 #include "dialogs/GuiHelpers.h"
 #include "dialogs/PasswordCode.h"
+#include "dialogs/ProgressDlg.h"
 #include "platform/AppValues.h"
 #include "platform/W32Instance.h"
 #include "platform/W32Prompt.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -257,21 +259,24 @@ TEST_F(GuiTest, SyncFromTheWindowThroughTheProgressDialog) {
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
     });
     during.start(200);
-    // The final status waits for OK: press it.
-    QPushButton* okPressed = nullptr;
-    QTimer ok;
-    QObject::connect(&ok, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* button = w->findChild<QPushButton*>("progressOk"))
-                if (button->isVisible() && button->isEnabled()) {
-                    okPressed = button;
-                    QTest::mouseClick(button, Qt::LeftButton);
-                }
-    });
-    ok.start(100);
+    // The run goes on behind its progress dialog while the window's event loop runs; the final
+    // status waits for OK: press it.
+    QSignalSpy ended(m_window.get(), &CPQ47APPDlg::unitWorkEnded);
     QTest::mouseClick(m_window->findChild<QToolButton*>("syncButton"), Qt::LeftButton);
+    CProgressDlg* dlg = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<CProgressDlg*>(top)) dlg = found;
+    ASSERT_NE(dlg, nullptr);
+    QPushButton* okPressed = nullptr;
+    QObject::connect(
+        dlg, &CProgressDlg::awaitingOk, dlg,
+        [&okPressed, dlg] {
+            okPressed = dlg->findChild<QPushButton*>("progressOk");
+            QTest::mouseClick(okPressed, Qt::LeftButton);
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(ended.wait(60000));
     during.stop();
-    ok.stop();
     EXPECT_NE(okPressed, nullptr);
     EXPECT_TRUE(m_window->LastSyncSucceeded());
     EXPECT_GT(tries, 0);

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 // The person at the desk: acknowledges each finished progress report with its OK button, logs
@@ -165,7 +166,12 @@ public:
             }
             int triggered = 0;
             QObject::connect(item, &QAction::triggered, [&triggered] { ++triggered; });
+            QSignalSpy unitWorkEnded(m_window.get(), &CPQ47APPDlg::unitWorkEnded);
             Choose(menu, item);
+            // Unit work goes on after the item has returned; the window says when it has ended.
+            if (m_window->IsBusy()) {
+                EXPECT_TRUE(unitWorkEnded.wait(60000)) << qPrintable(label);
+            }
             ExpectSettled(label, triggered);
             m_chosen << label;
         }

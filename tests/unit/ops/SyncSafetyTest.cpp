@@ -36,7 +36,7 @@ TEST_F(SyncSafetyTest, ResultsSavedByAnotherProgramAreNotAddedAgain) {
         CQ47Database timer(DataDir());
         CRecordingProgress progress;
         CUnitComms comms(timer, progress);
-        ASSERT_TRUE(comms.SynchroniseUnits());
+        ASSERT_TRUE(comms.Run(&CUnitComms::SynchroniseUnits));
     }
     ASSERT_EQ(StoredCount(), 6);
     // The same Unit again (its results back, as after a lost erase reply), synchronised by the
@@ -45,7 +45,7 @@ TEST_F(SyncSafetyTest, ResultsSavedByAnotherProgramAreNotAddedAgain) {
     ASSERT_TRUE(StartUnit(515));
     CRecordingProgress progress;
     CUnitComms comms(window, progress);
-    EXPECT_TRUE(comms.SynchroniseUnits());
+    EXPECT_TRUE(comms.Run(&CUnitComms::SynchroniseUnits));
     EXPECT_EQ(StoredCount(), 6);
     EXPECT_TRUE(m_sims.back()->UnitState()["results"].toArray().isEmpty()); // erased on the Unit
 }
@@ -59,7 +59,7 @@ TEST_F(SyncSafetyTest, ASecondSynchronisationWaitsForTheFirst) {
     CQ47Database db(DataDir());
     CRecordingProgress progress;
     CUnitComms comms(db, progress);
-    EXPECT_FALSE(comms.SynchroniseUnits());
+    EXPECT_FALSE(comms.Run(&CUnitComms::SynchroniseUnits));
     ASSERT_FALSE(m_prompt.m_asked.isEmpty());
     EXPECT_TRUE(
         m_prompt.m_asked.last().text.contains("Another synchronisation is already running."));

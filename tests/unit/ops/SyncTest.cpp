@@ -28,7 +28,7 @@ protected:
     bool Sync() {
         m_progress = CRecordingProgress();
         CUnitComms comms(*m_db, m_progress);
-        return comms.SynchroniseUnits();
+        return comms.Run(&CUnitComms::SynchroniseUnits);
     }
     // Result IDs as they are in the file, not in memory.
     QStringList StoredIds() const { return Stored("SELECT ResultID FROM Results WHERE UID <> 0"); }
@@ -62,7 +62,7 @@ protected:
 TEST_F(SyncTest, NoUnitTellsTheUserAndChangesNothing) {
     CUnitComms comms(*m_db, m_progress);
     EXPECT_FALSE(comms.HasUnits());
-    EXPECT_FALSE(comms.SynchroniseUnits());
+    EXPECT_FALSE(comms.Run(&CUnitComms::SynchroniseUnits));
     ASSERT_EQ(m_prompt.m_asked.size(), 1);
     EXPECT_TRUE(m_prompt.m_asked[0].text.startsWith("There are no Ka-rova units connected"));
     EXPECT_FALSE(m_progress.m_bShown);
@@ -235,7 +235,7 @@ TEST_F(SyncTest, ChecksumsAreComparedOnlyWithACarriedImage) {
     comms.m_bMainImage = comms.m_bReaderImage = true;
     comms.m_dwMainChecksum = 0x1A2B3C4D;
     comms.m_dwReaderChecksum = 0xC0FFEF;
-    EXPECT_FALSE(comms.SynchroniseUnits());
+    EXPECT_FALSE(comms.Run(&CUnitComms::SynchroniseUnits));
     // Nothing to program it with: it stays out of date and nothing claims an install.
     EXPECT_FALSE(m_progress.m_events.contains("Unit 000061: New software installed."));
     EXPECT_TRUE(Asked("FAILED\n\nUnit Software update required.\n\nThe software update files are "

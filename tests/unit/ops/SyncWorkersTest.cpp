@@ -64,7 +64,7 @@ protected:
         CUnitComms comms(*m_db, progress);
         progress.m_pComms = &comms;
         progress.m_strAt = cancelAt;
-        const bool ok = comms.SynchroniseUnits();
+        const bool ok = comms.Run(&CUnitComms::SynchroniseUnits);
         progress.m_pComms = nullptr;
         return ok;
     }

@@ -78,7 +78,7 @@ protected:
         CUnitComms comms(*m_db, m_progress);
         m_dwMainReference = comms.m_dwMainChecksum;
         m_dwReaderReference = comms.m_dwReaderChecksum;
-        return comms.SynchroniseUnits();
+        return comms.Run(&CUnitComms::SynchroniseUnits);
     }
 
     int StoredResults() const {
