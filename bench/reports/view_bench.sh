@@ -25,6 +25,6 @@ for run in 1 2 3; do
   groups=$(sqlite3 "$db" "$summary_sql" | wc -l)
   e=$(date +%s.%N)
   shell=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }')
-  read -r _ view shown <<<"$("$build/bench/reports/pq47-view-bench" "$data")"
-  echo "run $run: sqlite3 shell summary GROUP BY $shell s ($groups rows); reports window to the Summary tab shown $view s ($shown rows)"
+  read -r _ view shown cpu <<<"$("$build/bench/reports/pq47-view-bench" "$data")"
+  echo "run $run: sqlite3 shell summary GROUP BY $shell s ($groups rows); reports window to the Summary tab shown $view s ($shown rows, $cpu s of CPU)"
 done

@@ -13,11 +13,19 @@ unsigned BandColourRgb(const QString& colourName) {
     return colours.value(colourName.trimmed().toUpper(), 0);
 }
 
-QHash<QString, QString> BandColourNames(const QString& bands) {
-    QHash<QString, QString> names;
+QList<StoredBand> ParseStoredBands(const QString& bands) {
+    QList<StoredBand> parsed;
     const QStringList items = bands.split(QLatin1Char(';'));
     for (qsizetype i = 0; i + 3 < items.size(); i += 4)
-        names.insert(items[i + 1].trimmed(), items[i + 2].trimmed());
+        parsed << StoredBand{items[i].trimmed(), items[i + 1].trimmed(), items[i + 2].trimmed(),
+                             items[i + 3].trimmed()};
+    return parsed;
+}
+
+QHash<QString, QString> BandColourNames(const QString& bands) {
+    QHash<QString, QString> names;
+    for (const StoredBand& band : ParseStoredBands(bands))
+        names.insert(band.m_strName, band.m_strColour);
     return names;
 }
 

@@ -2,6 +2,8 @@
 // from before it, the reason asked when results change, entries of the database's own events.
 #include "db/AuditTrail.h"
 #include "db/Q47Database.h"
+#include "db/ReportIndexes.h"
+#include "platform/W32Trace.h"
 
 namespace {
 const char* const kAskReason = "AskReason";
@@ -20,7 +22,13 @@ bool CQ47Database::EnsureTrail() {
     if (m_use != Use::Change) return true;
     Scope scope(*this, true);
     QString why;
-    if (scope.Ok() && EnsureAuditTables(*this, &why)) return true;
+    if (scope.Ok() && EnsureAuditTables(*this, &why)) {
+        // Without the reports' indexes (a role that may not make them) reports are only slower.
+        if (!EnsureReportIndexes(*this, &why))
+            W32Trace(lcDb, "CQ47Database: the reports' indexes were not added (%s)\n",
+                     qPrintable(why));
+        return true;
+    }
     m_strConnectError = why.isEmpty() ? LastError() : why;
     return false;
 }

@@ -3,6 +3,7 @@
 // synchronisation runs. Moving a database file onto it is ServerCopy's.
 #include "db/AuditTrail.h"
 #include "db/Q47Database.h"
+#include "db/ReportIndexes.h"
 #include "db/TemplateSql.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool CreateTemplate(CW32Database& db) {
     if (statements.isEmpty()) return false;
     for (const char* statement : kServerStatements)
         statements << QLatin1String(statement);
-    return db.RunServerStatements(statements) && GuardAuditTables(db);
+    return db.RunServerStatements(statements) && GuardAuditTables(db) && EnsureReportIndexes(db);
 }
 
 // Whether the tables exist, whoever may read them: the catalogue of columns shows only what

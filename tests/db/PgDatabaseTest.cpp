@@ -104,6 +104,11 @@ TEST(PgDatabase, InitBuildsTheTemplateThatTheSqliteFileHolds) {
         EXPECT_EQ(file.GetNextUID(name), 0); // read-only on both
         EXPECT_EQ(server.GetNextUID(name), 0);
     }
+    // And the reports' indexes, in the server's form.
+    EXPECT_EQ(SharedPgServer().Psql(Db(target), "SELECT string_agg(indexname, ',' ORDER BY "
+                                                "indexname) FROM pg_indexes WHERE indexname IN "
+                                                "('ResultsDatedByMonth', 'ResultsUndated')"),
+              "ResultsDatedByMonth,ResultsUndated");
 }
 
 TEST(PgDatabase, SavesHostileTextAndHandsOutUidsInBlocks) {

@@ -3,17 +3,8 @@
 #include "db/W32Database.h"
 #include "reports/core/ReportTable.h"
 
-QList<ReportBand> ParseReportBands(const QString& text) {
-    QList<ReportBand> bands;
-    const QStringList items = text.split(QLatin1Char(';'));
-    for (qsizetype i = 0; i + 3 < items.size(); i += 4)
-        bands << ReportBand{items[i].trimmed(), items[i + 1].trimmed(), items[i + 2].trimmed(),
-                            items[i + 3].trimmed()};
-    return bands;
-}
-
 bool ReadReportBands(CW32Database& db, const QStringList& protocols,
-                     QHash<QString, QList<ReportBand>>& bands, QString* error) {
+                     QHash<QString, QList<StoredBand>>& bands, QString* error) {
     // The Protocols table holds a handful of rows: read whole, matched here.
     std::vector<CW32DatabaseRecord> rows;
     if (!db.QueryData(rows, QStringLiteral("SELECT \"Name\", \"ResultBands\" FROM \"Protocols\" "
@@ -23,7 +14,7 @@ bool ReadReportBands(CW32Database& db, const QStringList& protocols,
     }
     for (const CW32DatabaseRecord& row : rows)
         if (protocols.contains(row.GetValue(0)))
-            bands.insert(row.GetValue(0), ParseReportBands(row.GetValue(1)));
+            bands.insert(row.GetValue(0), ParseStoredBands(row.GetValue(1)));
     return true;
 }
 
@@ -37,10 +28,10 @@ bool ReadBandColourNames(CW32Database& db, const ReportTable& trend,
     QStringList protocols;
     for (const QStringList& row : trend.m_rows)
         if (column >= 0 && !protocols.contains(row.value(column))) protocols << row.value(column);
-    QHash<QString, QList<ReportBand>> bands;
+    QHash<QString, QList<StoredBand>> bands;
     if (!ReadReportBands(db, protocols, bands, error)) return false;
     for (auto it = bands.cbegin(); it != bands.cend(); ++it)
-        for (const ReportBand& band : it.value())
+        for (const StoredBand& band : it.value())
             colours.insert(BandColourKey(it.key(), band.m_strName), band.m_strColour);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "reports/core/ReportSource.h"
 
+#include "db/ReportIndexes.h"
 #include "db/W32Database.h"
 #include "reports/core/ReportRules.h"
 
@@ -50,9 +51,7 @@ void ReportSource::NameClause(const QString& column, const QStringList& names, Q
 }
 
 QString ReportSource::ValidTime() const {
-    return m_bServer ? QStringLiteral("\"TimeDate\" ~ '^[0-9]{10}$'")
-                     : QStringLiteral("(length(\"TimeDate\") = 10 AND \"TimeDate\" NOT GLOB "
-                                      "'*[^0-9]*')");
+    return ValidTimeDateTerm(m_bServer); // the reports' indexes are made with the same terms
 }
 
 QString ReportSource::NameTerms(QVariantList& values) const {

@@ -1,60 +1,62 @@
-// summary: counted per group and period in the database; weeks are folded from days here, as
-// the ISO week-numbering year is not something both databases compute alike.
+// summary: counted per group, period and status in the database; weeks are folded from days
+// here, as the ISO week-numbering year is not something both databases compute alike.
 #include "db/W32Database.h"
 #include "reports/core/ReportGroups.h"
 #include "reports/core/ReportKinds.h"
 #include "reports/core/ReportRules.h"
 #include "reports/core/ReportSource.h"
 
-namespace {
-constexpr const char* kUndatedPeriod = "?";
+#include <algorithm>
 
-// The results without a valid time are counted in the same pass, as the period '?'; the range
-// narrows only the dated ones.
-QString SummarySql(const ReportSource& source, const QStringList& keys, QVariantList& values) {
-    QStringList quoted;
-    for (const QString& key : keys)
-        quoted << CW32Database::QuoteName(key);
-    const int prefix = PeriodPrefixLength(source.Options().m_period);
-    const QString period =
-        QStringLiteral("CASE WHEN %1 THEN %2 ELSE '%3' END")
-            .arg(source.ValidTime(),
-                 prefix > 0 ? QStringLiteral("substr(\"TimeDate\", 1, %1)").arg(prefix)
-                            : QStringLiteral("''"),
-                 QLatin1String(kUndatedPeriod));
-    QString where = source.NameTerms(values);
-    const QString range = source.RangeTerms(values);
-    if (!range.isEmpty())
-        where +=
-            QStringLiteral(" AND (NOT COALESCE(%1, 1 = 0) OR (%2))").arg(source.ValidTime(), range);
-    return QStringLiteral("SELECT %1, %2, COUNT(*), SUM(%3), SUM(%4), SUM(%5) FROM \"Results\" "
-                          "WHERE %6 GROUP BY %1, %2")
-        .arg(quoted.join(','), period, ReportSource::ClassFlag(kPassStatus),
-             ReportSource::ClassFlag(kCautionStatus), ReportSource::ClassFlag(kFailStatus), where);
+namespace {
+// Sites and locations are grouped by both, months by their TimeDate prefix, as the reports'
+// index orders its entries: the database then reads the index in its order instead of the
+// table, and sorts nothing. Coarser keys and periods are folded from these here.
+QStringList GroupColumns(ReportGroup by) {
+    if (by == ReportGroup::Site || by == ReportGroup::Location)
+        return ReportGroups::KeyColumns(ReportGroup::Location);
+    return ReportGroups::KeyColumns(by);
 }
 
+int GroupPrefixLength(ReportPeriod period) {
+    return std::max(PeriodPrefixLength(period), PeriodPrefixLength(ReportPeriod::Month));
+}
+
+QString SummarySql(const ReportSource& source, const QStringList& columns, QVariantList& values) {
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << CW32Database::QuoteName(column);
+    const QString period = QStringLiteral("substr(\"TimeDate\", 1, %1)")
+                               .arg(GroupPrefixLength(source.Options().m_period));
+    QString where = source.Where(true, values);
+    return QStringLiteral(
+               "SELECT %1, %2, \"Status\", COUNT(*) FROM \"Results\" %3 GROUP BY %1, %2, "
+               "\"Status\"")
+        .arg(quoted.join(','), period, where);
+}
 } // namespace
 
 bool SummaryReport(ReportSource& source, ReportTable& table) {
     const ReportGroup by = source.Options().m_by;
-    const QStringList keyColumns = ReportGroups::KeyColumns(by);
-    const int keyCount = int(keyColumns.size());
+    const QStringList columns = GroupColumns(by);
+    const int keyCount = int(ReportGroups::KeyColumns(by).size());
+    const int period = int(columns.size());
     QVariantList values;
     std::vector<CW32DatabaseRecord> rows;
-    if (!source.Query(rows, SummarySql(source, keyColumns, values), values)) return false;
+    if (!source.Query(rows, SummarySql(source, columns, values), values) ||
+        !source.CountUndated(table.m_nUndated))
+        return false;
     ReportGroups groups(by, source.Options().m_period);
     for (const CW32DatabaseRecord& row : rows) {
-        if (row.GetValue(keyCount) == QLatin1String(kUndatedPeriod)) {
-            table.m_nUndated += row.GetValue(keyCount + 1).toLongLong();
-            continue;
-        }
         QStringList key;
         for (int i = 0; i < keyCount; ++i)
             key << row.GetValue(i);
-        groups.Add(
-            key, row.GetValue(keyCount),
-            {row.GetValue(keyCount + 1).toLongLong(), row.GetValue(keyCount + 2).toLongLong(),
-             row.GetValue(keyCount + 3).toLongLong(), row.GetValue(keyCount + 4).toLongLong()});
+        const QString status = row.GetValue(period + 1);
+        const qint64 count = row.GetValue(period + 2).toLongLong();
+        groups.Add(key, row.GetValue(period),
+                   {count, HasStatus(status, kPassStatus) ? count : 0,
+                    HasStatus(status, kCautionStatus) ? count : 0,
+                    HasStatus(status, kFailStatus) ? count : 0});
     }
     groups.Fill(table);
     return true;

@@ -70,7 +70,7 @@ bool MakeReport(CW32Database& db, ReportKind kind, const ReportOptions& options,
                 QString* error) {
     ReportSource source(db, options);
     table = ReportTable();
-    // The summary counts the undated results in its own pass.
+    // The summary counts the undated results itself.
     bool ok =
         source.Prepare() && (kind == ReportKind::Summary || source.CountUndated(table.m_nUndated));
     if (ok) {

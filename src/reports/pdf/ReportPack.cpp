@@ -1,4 +1,5 @@
 // The audit pack: the evidence an auditor asks for over a range, as one document.
+#include "db/BandColour.h"
 #include "db/CorrectiveActions.h"
 #include "db/W32Database.h"
 #include "reports/charts/BandColours.h"
@@ -119,21 +120,16 @@ bool Failures(ReportDocument& doc, CW32Database& db, const ReportPass& pass, QSt
     return true;
 }
 
-QColor Tint(const QColor& colour) {
-    auto mix = [](int c) { return 255 - (255 - c) * 35 / 100; };
-    return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
-}
-
 bool Bands(ReportDocument& doc, CW32Database& db, const ReportPass& pass, QString* error) {
     const QStringList protocols = Distinct(pass.Summary(ReportGroup::Protocol, ReportPeriod::None),
                                            QStringLiteral("Protocol"));
-    QHash<QString, QList<ReportBand>> bands;
+    QHash<QString, QList<StoredBand>> bands;
     if (!ReadReportBands(db, protocols, bands, error)) return false;
     doc.AddPageBreak();
     doc.AddHeading(QObject::tr("Result bands of the protocols used"));
     for (const QString& protocol : protocols) {
         doc.AddHeading(protocol, 3);
-        const QList<ReportBand> list = bands.value(protocol);
+        const QList<StoredBand> list = bands.value(protocol);
         if (list.isEmpty()) {
             doc.AddParagraph(QObject::tr("No result bands."));
             continue;
@@ -142,8 +138,9 @@ bool Bands(ReportDocument& doc, CW32Database& db, const ReportPass& pass, QStrin
         table.m_columns = {QObject::tr("From"), QObject::tr("Band"), QObject::tr("Colour"),
                            QObject::tr("Status")};
         QHash<int, QColor> tints;
-        for (const ReportBand& band : list) {
-            tints.insert(int(table.m_rows.size()), Tint(BandColour(band.m_strColour)));
+        for (const StoredBand& band : list) {
+            tints.insert(int(table.m_rows.size()),
+                         QColor::fromRgba(BandTintRgb(BandColour(band.m_strColour).rgba(), 0.35)));
             table.m_rows << QStringList{band.m_strLower, band.m_strName, band.m_strColour,
                                         band.m_strStatus};
         }

@@ -1,4 +1,5 @@
 // Protocol, user and work-list records built from database rows.
+#include "db/BandColour.h"
 #include "db/Q47DatabaseTable.h"
 #include "unit/ops/UnitRecords.h"
 
@@ -89,14 +90,12 @@ int Q47StatusIndex(const QString& name) {
 
 QList<CQ47Band> Q47ParseBands(const QString& text) {
     QList<CQ47Band> bands;
-    if (text.trimmed().isEmpty()) return bands;
-    const QStringList items = text.split(QLatin1Char(';'));
-    for (int i = 0; i + 3 < items.size(); i += 4) {
+    for (const StoredBand& stored : ParseStoredBands(text)) {
         CQ47Band band;
-        band.m_fValue = float(W32ToReal(items[i].trimmed()));
-        band.m_strName = items[i + 1].trimmed();
-        band.m_byColour = quint8(Q47ColourIndex(items[i + 2]));
-        band.m_byStatus = quint8(Q47StatusIndex(items[i + 3]));
+        band.m_fValue = float(W32ToReal(stored.m_strLower));
+        band.m_strName = stored.m_strName;
+        band.m_byColour = quint8(Q47ColourIndex(stored.m_strColour));
+        band.m_byStatus = quint8(Q47StatusIndex(stored.m_strStatus));
         bands.append(band);
     }
     return bands;
