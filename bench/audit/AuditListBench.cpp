@@ -1,6 +1,6 @@
 // What the Audit Trail list costs over a big trail: opening it (the count and the first page),
 // the last page, a text search, a table's entries and a sort by another column, each as the
-// list reads them (a count, then a page of 200 by offset).
+// list reads them (a page of 200 by offset, and a count), beside reading the whole trail.
 // audit_list_bench TEMPLATE.mdb WORKDIR [ENTRIES]; prints "name seconds" lines.
 #include "db/AuditQuery.h"
 #include "db/AuditTrail.h"
@@ -38,13 +38,15 @@ QString MakeTrail(const QString& templatePath, const QString& dir, int count) {
     return path;
 }
 
-// The count, then the page at the start and at the end, as the list reads them.
+// Opening as the list opens: the first page, and the count when that page is full; then the
+// last page and the middle one.
 void Time(CW32Database& db, const char* name, const AuditQuery& query) {
     QElapsedTimer timer;
     timer.start();
-    const qint64 count = CountAuditEntries(db, query);
     std::vector<QStringList> rows;
     const bool first = ReadAuditRows(db, query, 0, kPage, rows);
+    const qint64 count =
+        rows.size() < size_t(kPage) ? qint64(rows.size()) : CountAuditEntries(db, query);
     std::printf("%s-open %.3f (%lld entries)%s\n", name, double(timer.nsecsElapsed()) / 1e9, count,
                 first ? "" : " FAILED");
     timer.start();
@@ -72,6 +74,14 @@ int main(int argc, char** argv) {
     CW32Database db;
     db.ConnectFile(false, path);
     AuditQuery all;
+    // The yardstick: a list that read every entry before showing one.
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<QStringList> every;
+    const bool whole = ReadAuditRows(db, all, 0, -1, every);
+    std::printf("whole-trail-read %.3f (%zu entries)%s\n", double(timer.nsecsElapsed()) / 1e9,
+                every.size(), whole ? "" : " FAILED");
+    every.clear();
     Time(db, "all", all);
     AuditQuery text;
     text.m_strText = QStringLiteral("checked 99999");
