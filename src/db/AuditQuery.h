@@ -20,6 +20,7 @@ struct AuditQuery {
 
 // The number of entries that match; -1 when the trail cannot be read.
 qint64 CountAuditEntries(CW32Database& db, const AuditQuery& query);
-// The matching entries from `offset` on, at most `limit` of them (all when negative).
+// The matching entries from `offset` on, at most `limit` of them (all when negative). Given the
+// number that match (`total`), a page near the end is read from the end, as fast as the first.
 bool ReadAuditRows(CW32Database& db, const AuditQuery& query, qint64 offset, int limit,
-                   std::vector<QStringList>& rows);
+                   std::vector<QStringList>& rows, qint64 total = -1);

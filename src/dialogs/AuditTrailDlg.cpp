@@ -134,7 +134,7 @@ void CAuditTrailDlg::Build() {
     m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     for (int column : kHiddenColumns)
         m_list->setColumnHidden(column, true);
-    const int widths[] = {56, 140, 96, 60, 0, 0, 96, 84, 60, 84, 110, 110};
+    const int widths[] = {56, 160, 96, 60, 0, 0, 96, 80, 60, 84, 110, 110};
     for (int column = 0; column < int(std::size(widths)); ++column)
         if (widths[column] > 0) m_list->setColumnWidth(column, widths[column]);
 

@@ -27,10 +27,17 @@ bool AuditTrailModel::Reload() {
     m_pages.clear();
     m_strError.clear();
     CQ47Database::Scope scope(m_db, false);
-    const qint64 count = scope.Ok() ? CountAuditEntries(m_db, m_query) : -1;
+    // The first page first: when it is not full it is every entry, and no count is needed (a
+    // search that finds few entries reads the trail once).
+    auto first = std::make_unique<Page>();
+    qint64 count = -1;
+    if (scope.Ok() && ReadAuditRows(m_db, m_query, 0, kPageRows, *first))
+        count = first->size() < size_t(kPageRows) ? qint64(first->size())
+                                                  : CountAuditEntries(m_db, m_query);
     if (count < 0) m_strError = m_db.LastError().isEmpty() ? m_db.ConnectError() : m_db.LastError();
     // A view counts rows in int: beyond that the list ends there.
     m_nRows = int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
+    if (count > 0) m_pages.insert(0, first.release());
     endResetModel();
     return count >= 0;
 }
@@ -40,7 +47,8 @@ const AuditTrailModel::Page* AuditTrailModel::PageOf(int row) const {
     if (const Page* kept = m_pages.object(page)) return kept;
     auto read = std::make_unique<Page>();
     CQ47Database::Scope scope(m_db, false);
-    if (!scope.Ok() || !ReadAuditRows(m_db, m_query, qint64(page) * kPageRows, kPageRows, *read))
+    if (!scope.Ok() ||
+        !ReadAuditRows(m_db, m_query, qint64(page) * kPageRows, kPageRows, *read, m_nRows))
         read->clear(); // shown empty; the next look reads it again
     const Page* shown = read.get();
     if (read->empty()) {

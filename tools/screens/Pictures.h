@@ -14,3 +14,5 @@ void SavePicture(QWidget& widget, const QString& name);
 void SaveMenu(CPQ47APPDlg& window, int command, const char* menuName, const QString& name);
 // Each dialog the window opens, over the window's data.
 void SaveDialogs(CPQ47APPDlg& window, int wifiUnit);
+// The audit trail, a corrective action and the reason for a change, over the window's data.
+void SaveAuditDialogs(CPQ47APPDlg& window);

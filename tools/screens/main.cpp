@@ -117,5 +117,6 @@ int main(int argc, char** argv) {
     RefreshUnitsPage(window);
     SavePages(window);
     SaveDialogs(window, wifiUnit);
+    SaveAuditDialogs(window);
     return 0;
 }
