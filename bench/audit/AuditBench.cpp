@@ -1,5 +1,6 @@
 // The audit trail's cost: saving 10,000 changed results and merging 1,000 new ones with the
-// trail off and on, side by side in one run, and verifying a trail of 1,000,000 entries.
+// trail off and on, side by side in one run (seven rounds each, median and best), and
+// verifying a trail of 1,000,000 entries.
 // audit_bench TEMPLATE.mdb WORKDIR [ENTRIES]; prints "name seconds" lines (wall time; the
 // verify's CPU time too).
 #include "BenchCpu.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -37,27 +39,57 @@ double Seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Saves 10,000 results, then times saving all of them changed, and merging 1,000 new ones.
-void SaveAndMerge(const QString& templatePath, const QString& dir, bool trail) {
+// The median and the best of the times taken.
+void Report(const char* name, std::vector<double> seconds, bool ok) {
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("%s %.3f (best %.3f of %zu)%s\n", name, seconds[seconds.size() / 2], seconds[0],
+                seconds.size(), ok ? "" : " FAILED");
+}
+
+struct Side {
     CW32Database db;
-    db.ConnectFile(true, Fresh(templatePath, dir, trail ? "on.mdb" : "off.mdb"));
-    CW32DatabaseTable results("Results");
-    db.ReadTable(results);
-    AddResults(results, 1, 10000);
-    db.SaveTable(results);
-    db.SetSaveTrail(trail);
-    for (int i = 0; i < results.GetRecordCount(); ++i)
-        results.SetValue(i, "Notes", QStringLiteral("checked %1").arg(i));
-    QElapsedTimer timer;
-    timer.start();
-    const bool saved = db.SaveTable(results);
-    std::printf("save-10000-changed-trail-%s %.3f%s\n", trail ? "on" : "off", Seconds(timer),
-                saved ? "" : " FAILED");
-    AddResults(results, 10001, 1000);
-    timer.start();
-    const bool merged = db.SaveTable(results);
-    std::printf("merge-1000-results-trail-%s %.3f%s\n", trail ? "on" : "off", Seconds(timer),
-                merged ? "" : " FAILED");
+    CW32DatabaseTable results{"Results"};
+    std::vector<double> save, merge;
+    bool ok = true;
+
+    void TimedSave(std::vector<double>& into) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool saved = db.SaveTable(results);
+        into.push_back(Seconds(timer));
+        ok = ok && saved;
+    }
+};
+
+// Saves 10,000 results to a file with the trail off and one with it on, then times saving all
+// of them changed, and merging 1,000 new ones, in rounds that alternate between the two so
+// that both see the same load on the machine.
+void SaveAndMerge(const QString& templatePath, const QString& dir, int rounds) {
+    Side sides[2];
+    for (int trail = 0; trail < 2; ++trail) {
+        Side& side = sides[trail];
+        side.db.ConnectFile(true, Fresh(templatePath, dir, trail ? "on.mdb" : "off.mdb"));
+        side.db.ReadTable(side.results);
+        AddResults(side.results, 1, 10000);
+        side.db.SaveTable(side.results);
+        side.db.SetSaveTrail(trail == 1);
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (Side& side : sides) {
+            for (int i = 0; i < 10000; ++i)
+                side.results.SetValue(i, "Notes",
+                                      QStringLiteral("checked %1, %2").arg(i).arg(round));
+            side.TimedSave(side.save);
+        }
+    for (int round = 0; round < rounds; ++round)
+        for (Side& side : sides) {
+            AddResults(side.results, 10001 + round * 1000, 1000);
+            side.TimedSave(side.merge);
+        }
+    Report("save-10000-changed-trail-off", sides[0].save, sides[0].ok);
+    Report("save-10000-changed-trail-on", sides[1].save, sides[1].ok);
+    Report("merge-1000-results-trail-off", sides[0].merge, sides[0].ok);
+    Report("merge-1000-results-trail-on", sides[1].merge, sides[1].ok);
 }
 
 void VerifyMany(const QString& templatePath, const QString& dir, int count) {
@@ -97,8 +129,7 @@ int main(int argc, char** argv) {
     }
     const QString templatePath = QString::fromLocal8Bit(argv[1]);
     const QString dir = QString::fromLocal8Bit(argv[2]);
-    for (bool trail : {false, true})
-        SaveAndMerge(templatePath, dir, trail);
+    SaveAndMerge(templatePath, dir, 7);
     VerifyMany(templatePath, dir, argc > 3 ? atoi(argv[3]) : 1000000);
     return 0;
 }

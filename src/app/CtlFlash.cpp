@@ -1,11 +1,15 @@
 // pq47ctl flash: programs a microcontroller through its boot loader.
 #include "app/CtlCommand.h"
 #include "app/CtlFlashProgress.h"
+#include "db/DeviceAudit.h"
+#include "db/Q47Database.h"
+#include "db/Sha256.h"
 #include "firmware/W32Download.h"
 #include "platform/W32Wait.h"
 #include "unit/link/W32Comms.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <cerrno>
 #include <cstring>
@@ -89,6 +93,27 @@ QString DeviceNames() {
     return names.join(", ");
 }
 
+// The download in the audit trail of the data folder's database: the part, the image (its
+// name and SHA-256) and the outcome. The part is programmed or not whatever becomes of the entry.
+void RecordFlash(const SFlashArgs& a, const QString& failure) {
+    QFile file(a.m_strFile);
+    const QString image = QStringLiteral("%1 (SHA-256 %2)")
+                              .arg(QFileInfo(a.m_strFile).fileName(),
+                                   QString::fromLatin1(file.open(QIODevice::ReadOnly)
+                                                           ? Sha256().HexDigest(file.readAll())
+                                                           : QByteArray("unreadable")));
+    const auto db = CtlOpenDatabase(true);
+    const DeviceWork work{Audit::kFirmwareDownload,
+                          QStringLiteral("%1 on %2").arg(a.m_strDevice, a.m_strPort),
+                          {},
+                          {},
+                          failure.isNull()
+                              ? QStringLiteral("programmed with %1").arg(image)
+                              : QStringLiteral("not programmed with %1: %2").arg(image, failure)};
+    if (!db || !RecordDeviceWork(*db, work))
+        CtlErr(QStringLiteral("pq47ctl flash: warning: the download is not in the audit trail"));
+}
+
 int Flash(const QStringList& args, const CtlContext&) {
     SFlashArgs a;
     if (const QString problem = Parse(args, a); !problem.isEmpty()) {
@@ -125,18 +150,13 @@ int Flash(const QStringList& args, const CtlContext&) {
                    .arg(a.m_strPort, PortProblem(a.m_strPort)));
         return CTL_NOT_STARTED;
     }
-    const QString result = loader.Download(port, a.m_nCrystal, a.m_bSecure);
-    if (!result.isNull()) {
-        progress.Finish(result, true, 0);
-        return CTL_FAILED;
-    }
+    QString failure = loader.Download(port, a.m_nCrystal, a.m_bSecure);
     // An LPC part starts its new program only when told to.
-    if (loader.Device().IsLpc() && !loader.SendText(port, "G 0 T\n", "", 500)) {
-        progress.Finish(QStringLiteral("Failed to restart microcontroller"), true, 0);
-        return CTL_FAILED;
-    }
-    progress.Finish(QStringLiteral("Done."), false, 0);
-    return CTL_OK;
+    if (failure.isNull() && loader.Device().IsLpc() && !loader.SendText(port, "G 0 T\n", "", 500))
+        failure = QStringLiteral("Failed to restart microcontroller");
+    progress.Finish(failure.isNull() ? QStringLiteral("Done.") : failure, !failure.isNull(), 0);
+    RecordFlash(a, failure);
+    return failure.isNull() ? CTL_OK : CTL_FAILED;
 }
 
 const bool g_registered =

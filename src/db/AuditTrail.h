@@ -23,6 +23,8 @@ inline constexpr const char* kMerge = "merge results";
 
 // The columns in the chain's order; the hash covers all but the last (Hash itself).
 QStringList AuditColumns();
+// The same quoted for SQL, separated by commas.
+QString AuditColumnList();
 // The entry's values in the order of AuditColumns(), Hash last.
 QStringList AuditRow(const AuditEntry& entry);
 // The fixed serialisation: for each field from Seq to Reason, its UTF-8 length in decimal,
@@ -33,7 +35,13 @@ QString AuditHash(const QString& previousHash, const AuditEntry& entry);
 
 // The logged-in application user that entries of this process name; empty when none.
 void SetAuditAppUser(const QString& user);
+// Who writes entries, from where, with what program, and when: the same for a batch.
+struct AuditOrigin {
+    QString m_strTime, m_strOsUser, m_strAppUser, m_strHost, m_strProgram;
+};
+AuditOrigin CurrentAuditOrigin();
 // Fills who, where, with what program and when, where the entry leaves them empty.
+void AuditStamp(AuditEntry& entry, const AuditOrigin& origin);
 void AuditStamp(AuditEntry& entry);
 
 // Creates the trail (and the corrective actions beside it) in a database made before them;

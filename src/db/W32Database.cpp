@@ -161,14 +161,21 @@ bool CW32Database::QueryAction(const QString& sql, const QVariantList& values) {
     return Execute(query, sql, values);
 }
 
-bool CW32Database::InsertRows(const QString& sql, const std::vector<QVariantList>& rows) {
-    if (!m_bConnected) return false;
+bool CW32Database::InsertRows(const QString& sql, int columns,
+                              const std::vector<std::string_view>& values) {
+    if (!m_bConnected || columns <= 0) return false;
+    if (m_bNative) return InsertRowsNative(sql, columns, values);
     QSqlQuery query(Db());
-    for (const QVariantList& values : rows)
-        if (!Execute(query, sql, values)) {
+    QVariantList row;
+    for (size_t at = 0; at + size_t(columns) <= values.size(); at += size_t(columns)) {
+        row.clear();
+        for (size_t i = at; i < at + size_t(columns); ++i)
+            row << QString::fromUtf8(values[i].data(), qsizetype(values[i].size()));
+        if (!Execute(query, sql, row)) {
             NoteError(query.lastError());
             return false;
         }
+    }
     return true;
 }
 

@@ -56,8 +56,9 @@ public:
 
     // One statement without rows; values are bound to its '?' placeholders.
     bool QueryAction(const QString& sql, const QVariantList& values = {});
-    // One statement run once for each list of values, prepared once.
-    bool InsertRows(const QString& sql, const std::vector<QVariantList>& rows);
+    // One statement run once for each row of `values` (`columns` UTF-8 values a row, bound to
+    // its '?' in order), prepared once; LastError() says why it failed.
+    bool InsertRows(const QString& sql, int columns, const std::vector<std::string_view>& values);
     // One query; its rows replace `rows` (values only, marks clear).
     bool QueryData(std::vector<CW32DatabaseRecord>& rows, const QString& sql,
                    const QVariantList& values = {});
@@ -115,6 +116,8 @@ private:
     // Prepares (unless the query holds this statement already), binds and runs; traces failures.
     static bool Execute(QSqlQuery& query, const QString& sql, const QVariantList& values);
     bool VisitRowsNative(const QString& sql, const QVariantList& values, const RowVisitor& visit);
+    bool InsertRowsNative(const QString& sql, int columns,
+                          const std::vector<std::string_view>& values);
     bool ReadCounter(const QString& table, QString& counter);
     bool WriteCounter(QSqlQuery& query, const QString& sql, const QVariantList& values);
     struct SaveSql {
@@ -134,6 +137,7 @@ private:
     // writes, then appended to the trail after them (a failure is added to `failures`).
     bool TrailBefore(const CW32DatabaseTable& table, QStringList& failures);
     bool TrailAfter(const CW32DatabaseTable& table, QStringList& failures);
+    bool ReadStored(const CW32DatabaseTable& table, std::vector<CW32DatabaseRecord>& stored);
     void NoteError(const QSqlError& error);
 
     int m_nMaxValueLength; // 0: whole values

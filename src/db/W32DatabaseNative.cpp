@@ -2,6 +2,7 @@
 // UTF-8 and go into the record blocks without a detour through QVariant and UTF-16.
 #include "db/W32Database.h"
 
+#include "db/SqliteStatement.h"
 #include "platform/W32Trace.h"
 
 #include <QSqlDriver>
@@ -64,4 +65,22 @@ bool CW32Database::VisitRowsNative(const QString& sql, const QVariantList& value
     if (!complete) TraceError(sql, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_finalize(statement);
     return complete;
+}
+
+bool CW32Database::InsertRowsNative(const QString& sql, int columns,
+                                    const std::vector<std::string_view>& values) {
+    sqlite3* db = SqliteHandle();
+    if (!db) return false;
+    SqliteStatement statement(db, sql);
+    bool ok = statement.Ok();
+    for (size_t at = 0; ok && at + size_t(columns) <= values.size(); at += size_t(columns)) {
+        for (int i = 0; i < columns; ++i)
+            statement.Bind(i + 1, values[at + size_t(i)]);
+        ok = statement.Run();
+    }
+    if (!ok) {
+        m_strLastError = statement.Error();
+        TraceError(sql, m_strLastError);
+    }
+    return ok;
 }

@@ -3,8 +3,10 @@
 #include "common/BootSim.h"
 #include "common/HexText.h"
 #include "common/TempDir.h"
+#include "db/DbFixture.h"
 #include "firmware/W32Download.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <csignal>
@@ -150,6 +152,30 @@ TEST_F(CtlFlashTest, CtrlCAbortsTheDownload) {
     EXPECT_TRUE(m_strOut.contains("FAILED: Download aborted by user")) << qPrintable(m_strOut);
     ASSERT_TRUE(sim.Dump());
     EXPECT_FALSE(sim.Log().contains("C 0 4096")) << qPrintable(sim.Log().join('\n'));
+}
+
+// Each download, programmed or not, is in the audit trail of the data folder's database with
+// the part, the port, the image's name and SHA-256, and the outcome.
+TEST_F(CtlFlashTest, EachDownloadIsInTheAuditTrail) {
+    const auto sha = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromLatin1(
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    };
+    CBootSim good, bad;
+    ASSERT_TRUE(good.Start("LPC1788")) << qPrintable(good.Error());
+    ASSERT_TRUE(bad.Start("EFM8B31", {"--fault", "erase@2"})) << qPrintable(bad.Error());
+    EXPECT_EQ(Run({"--device", "LPC1788", "--port", good.Port(), Image(), "--no-reset-lines"}), 0)
+        << qPrintable(m_strErr);
+    EXPECT_EQ(Run({"--device", "EFM8B31", "--port", bad.Port(), Small()}), 1);
+    EXPECT_EQ(QueryColumn(m_dir.Path("data/Database.mdb"),
+                          "SELECT RecordKey || '|' || NewValue FROM AuditTrail WHERE Action = "
+                          "'firmware download' ORDER BY Seq"),
+              QStringList({"LPC1788 on " + good.Port() + "|programmed with image.hex (SHA-256 " +
+                               sha(Image()) + ")",
+                           "EFM8B31 on " + bad.Port() + "|not programmed with small.hex (SHA-256 " +
+                               sha(Small()) + "): Failed to erase program memory"}));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Configuration transfer: settings, protocols, users and the work list, each list cleared on
 // the Unit and written again slot by slot.
+#include "db/DeviceAudit.h"
 #include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
+#include "unit/ops/UnitWorkText.h"
 
 namespace {
 const quint8* Bytes(const QByteArray& record) {
@@ -47,6 +49,7 @@ bool CUnitComms::ConfigureUnitSettings() {
                              m_db.ReadSetting(QStringLiteral("UnitTimeout")), connectivity);
     });
     if (!WriteUnitSettings(Bytes(settings))) return CommsFailure();
+    RecordDeviceWork(m_db, {Audit::kConfigSent, m_strUnitSerial, "Settings, Units", {}, "sent"});
     m_progress.Step(1);
     m_progress.Fill(1);
     return true;
@@ -124,6 +127,11 @@ bool CUnitComms::UpdateUnitProtocols() {
         if (!WriteProtocol(slot, Bytes(list.m_records[slot]))) return CommsFailure();
         m_progress.Step(1);
     }
+    RecordDeviceWork(m_db, {Audit::kConfigSent,
+                            m_strUnitSerial,
+                            "Protocols, Assays",
+                            {},
+                            Q47SentText(list.m_records.size(), list.m_strFailure)});
     // The protocols before a missing definition went over; the failure stops the Unit's run.
     if (!list.m_strFailure.isEmpty()) return ReportFailure(list.m_strFailure);
     m_progress.Fill(1);
@@ -175,6 +183,9 @@ bool CUnitComms::UpdateUnitUsers() {
         if (!WriteUser(slot, Bytes(list.m_records[slot]))) return CommsFailure();
         m_progress.Step(1);
     }
+    RecordDeviceWork(
+        m_db,
+        {Audit::kConfigSent, m_strUnitSerial, "Users", {}, Q47SentText(list.m_records.size())});
     m_progress.Fill(1);
     return ReportCutValues(list.m_cut);
 }
@@ -199,6 +210,9 @@ bool CUnitComms::UpdateUnitWorkList() {
         if (!WriteWorklist(Bytes(record))) return CommsFailure();
         m_progress.Step(1);
     }
+    RecordDeviceWork(
+        m_db,
+        {Audit::kConfigSent, m_strUnitSerial, "WorkList", {}, Q47SentText(list.m_records.size())});
     m_progress.Fill(1);
     return ReportCutValues(list.m_cut);
 }

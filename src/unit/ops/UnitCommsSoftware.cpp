@@ -1,8 +1,10 @@
 // Software check: the Unit's versions and checksums against the levels this program works with.
+#include "db/DeviceAudit.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 #include "unit/ops/UnitComms.h"
+#include "unit/ops/UnitWorkText.h"
 
 namespace {
 // A checksum is compared only against a known reference: an image the program carries.
@@ -39,10 +41,18 @@ bool CUnitComms::CheckSoftwareUpdate() {
             return ReportFailure(QStringLiteral("Unit Software update required."));
         }
         // Only a Unit really programmed, and current afterwards, is said to have new software.
+        const QString before = Q47VersionsText(m_versions);
         if (!UpdateUnitSoftware()) return false;
         if (!ReadVersions(m_versions) || !PcLink(true)) return CommsFailure();
         m_bPcLinkOn = true;
-        if (!IsSoftwareCurrent(false))
+        const bool current = IsSoftwareCurrent(false);
+        RecordDeviceWork(m_db,
+                         {Audit::kSoftwareUpdate,
+                          m_strUnitSerial,
+                          {},
+                          before,
+                          (current ? "installed: " : "still old: ") + Q47VersionsText(m_versions)});
+        if (!current)
             return ReportFailure(QStringLiteral("Unit Software update required.\n\nThe Unit still "
                                                 "reports old software after the update."));
         ReportEvent(QStringLiteral("New software installed."));

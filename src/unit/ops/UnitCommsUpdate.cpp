@@ -1,6 +1,7 @@
 // Software update of an out-of-date USB Unit: its main processor through the LPC boot loader,
 // its reader processor and its Wi-Fi module through the Unit, in five stages, with the reader's
 // configuration kept safe in the Units table across the update.
+#include "db/DeviceAudit.h"
 #include "firmware/W32Download.h"
 #include "platform/AppValues.h"
 #include "platform/W32MainThread.h"
@@ -9,6 +10,7 @@
 #include "platform/W32Trace.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
+#include "unit/ops/UnitWorkText.h"
 
 #include <QFile>
 
@@ -80,6 +82,12 @@ struct CUnitComms::SUpdateImages {
 };
 
 bool CUnitComms::UpdateFailed(int stage, const QString& why) {
+    RecordDeviceWork(
+        m_db, {Audit::kSoftwareUpdate,
+               m_strUnitSerial,
+               {},
+               Q47VersionsText(m_versions),
+               QStringLiteral("failed at stage %1 of %2: %3").arg(stage).arg(kStages).arg(why)});
     return ReportFailure(QStringLiteral("Software update failed at stage %1 of %2: %3\n\n"
                                         "Synchronise the Unit again to repeat the update.")
                              .arg(stage)

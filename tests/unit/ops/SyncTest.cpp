@@ -2,6 +2,8 @@
 // the template, a scripted person at the screen.
 #include "OpsFixture.h"
 #include "common/RecordingProgress.h"
+#include "db/AuditTrail.h"
+#include "db/W32Database.h"
 #include "platform/W32Trace.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
@@ -366,4 +368,50 @@ TEST_F(SyncTest, ConfigurationArrivesByteForByte) {
         if (asked.icon == W32Icon::Warning) told << asked.text;
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].endsWith("\n\n" + cut)) << qPrintable(told[0]);
+}
+
+// What went to the Unit is in the audit trail: which tables, how many records, and where a
+// list stopped; the chain still checks.
+TEST_F(SyncTest, ConfigurationSentIsInTheAuditTrail) {
+    ASSERT_TRUE(Start({"--serial", "88", "--results", "0"}));
+    CQ47DatabaseTable& work = m_db->Table(TBL_WORKLIST);
+    for (int i = 0; i < 2; ++i)
+        m_db->AddRecord(work);
+    ASSERT_TRUE(m_db->SaveTable(work));
+    const CQ47DatabaseTable& protocols = m_db->Table(TBL_PROTOCOLS);
+    int active = 0;
+    for (int i = 0; i < protocols.GetRecordCount(); ++i)
+        active += protocols.GetNumber(i, "Active") ? 1 : 0;
+    ASSERT_GE(active, 1);
+    const CQ47DatabaseTable& users = m_db->Table(TBL_USERS);
+    int sentUsers = 0;
+    for (int i = 0; i < users.GetRecordCount(); ++i)
+        sentUsers += users.GetNumber(i, "Active") && users.GetNumber(i, "Site") <= 1 ? 1 : 0;
+    const QString sent = "SELECT TableName || '|' || RecordKey || '|' || NewValue FROM AuditTrail "
+                         "WHERE Action = 'configuration sent' ORDER BY Seq";
+    EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
+    EXPECT_EQ(Stored(sent),
+              QStringList({"Settings, Units|000088|sent",
+                           QString("Protocols, Assays|000088|%1 records sent").arg(active),
+                           QString("Users|000088|%1 records sent").arg(sentUsers),
+                           "WorkList|000088|2 records sent"}));
+
+    // A protocol whose assay is gone stops the list there: the entry says so.
+    CQ47DatabaseTable& edited = m_db->Table(TBL_PROTOCOLS);
+    int first = 0;
+    while (!edited.GetNumber(first, "Active"))
+        ++first;
+    edited.SetValue(first, "Assay", "999999");
+    ASSERT_TRUE(m_db->SaveTable(edited));
+    EXPECT_FALSE(Sync());
+    const QStringList entries = Stored(sent);
+    ASSERT_EQ(entries.size(), 6);
+    EXPECT_EQ(entries[5], "Protocols, Assays|000088|0 records sent; stopped: Missing ASSAY "
+                          "definition.");
+    const QStringList intact = Stored("SELECT count(*) FROM AuditTrail");
+    CW32Database file;
+    ASSERT_TRUE(file.ConnectFile(false, m_dir.Path("Database.mdb")));
+    const AuditCheck check = VerifyAuditTrail(file);
+    EXPECT_TRUE(check.m_bIntact) << qPrintable(check.m_strWhy);
+    EXPECT_EQ(QString::number(check.m_nEntries), intact.value(0));
 }

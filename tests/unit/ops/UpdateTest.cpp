@@ -205,4 +205,42 @@ TEST_P(UpdateInterrupted, NextSynchronisationFinishesTheUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, UpdateInterrupted, ::testing::Range(1, 6));
+
+// The update is in the audit trail with the Unit, its software before and after, and how it
+// ended: failed at a stage the first time, installed the next.
+TEST_F(UpdateTest, EachUpdateIsInTheAuditTrailWithVersionsAndOutcome) {
+    InstallImages();
+    ASSERT_TRUE(StartOutOfDate()) << qPrintable(m_sim.Error());
+    const auto hex = [](quint32 checksum) {
+        return QString::number(checksum, 16).rightJustified(8, '0').toUpper();
+    };
+    const QJsonObject old = m_sim.UnitState()["software"].toObject();
+    const QString before = QString("main 1.05 (checksum %1), reader 1.02 (checksum %2)")
+                               .arg(hex(quint32(old["firmwareChecksum"].toInteger())),
+                                    hex(quint32(old["readerChecksum"].toInteger())));
+    const QString entries = "SELECT RecordKey || '|' || OldValue || '|' || NewValue FROM "
+                            "AuditTrail WHERE Action = 'software update' ORDER BY Seq";
+    m_progress.m_strUnplugAt = "Updating Unit Software (Stage 3 of 5)";
+    m_prompt.Answer(W32Answer::Ok);
+    EXPECT_FALSE(Sync());
+    QStringList trail = Stored(entries);
+    ASSERT_EQ(trail.size(), 1);
+    EXPECT_EQ(trail[0].toStdString(), ("000321|" + before +
+                                       "|failed at stage 3 of 5: the reader processor could not "
+                                       "be programmed.")
+                                          .toStdString());
+
+    ASSERT_TRUE(m_sim.Unplug(false));
+    m_progress = CUnpluggingProgress();
+    m_prompt.Answer(W32Answer::Ok);
+    EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
+    trail = Stored(entries);
+    ASSERT_EQ(trail.size(), 2);
+    // The second run starts from the main software the first one left.
+    EXPECT_EQ(trail[1].section('|', 0, 0).toStdString(), "000321");
+    EXPECT_EQ(trail[1].section('|', 2).toStdString(),
+              QString("installed: main 1.06 (checksum %1), reader 1.03 (checksum %2)")
+                  .arg(hex(m_dwMainReference), hex(m_dwReaderReference))
+                  .toStdString());
+}
 } // namespace

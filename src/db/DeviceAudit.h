@@ -1,0 +1,25 @@
+#pragma once
+// Entries of the audit trail for work done on a device rather than on the tables: the
+// configuration sent to a Unit, a Unit's software updated, firmware downloaded to a
+// microcontroller. Callable from a worker thread: the entry is written on the main thread,
+// the database's owner, in a transaction of its own.
+#include <QString>
+
+class CQ47Database;
+
+namespace Audit {
+inline constexpr const char* kConfigSent = "configuration sent";
+inline constexpr const char* kSoftwareUpdate = "software update";
+inline constexpr const char* kFirmwareDownload = "firmware download";
+} // namespace Audit
+
+struct DeviceWork {
+    const char* m_pAction; // one of the actions above
+    QString m_strDevice;   // the Unit's serial number, or the part and the port
+    QString m_strTable;    // the table whose records went to the device; empty for software
+    QString m_strBefore;   // the versions before, where known
+    QString m_strOutcome;  // what the device holds now, or how the work failed
+};
+
+// False (and a trace) when the entry could not be written; the work itself is done by then.
+bool RecordDeviceWork(CQ47Database& db, const DeviceWork& work);
