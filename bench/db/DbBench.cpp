@@ -1,5 +1,6 @@
 // Table store benchmark: generates a Results table of realistic rows, then reads it whole,
 // saves new rows and upgrades the database, printing "name seconds peak-kB" lines.
+#include "BenchCpu.h"
 #include "db/Q47Database.h"
 #include "db/W32Database.h"
 #include "platform/W32Prompt.h"
@@ -167,13 +168,15 @@ int Save(const QString& path, int rows, const QString& sqlOut) {
     sql.close();
     QElapsedTimer timer;
     timer.start();
+    const double cpu = CpuSeconds();
     for (const QStringList& row : made) {
         const int r = results.AddRecord(false);
         for (int f = 0; f < row.size(); ++f)
             results.SetValue(r, f, row[f]);
     }
     if (!db.SaveTable(results)) return 1;
-    std::printf("save %.3f %ld %d\n", timer.nsecsElapsed() / 1e9, PeakKb(), rows);
+    std::printf("save %.3f %ld %d %.3f\n", timer.nsecsElapsed() / 1e9, PeakKb(), rows,
+                CpuSeconds() - cpu);
     return 0;
 }
 

@@ -1,10 +1,11 @@
-// Pictures of the reports window for a person to look at: the Summary tab, and the Trend tab of
-// a location, over a data folder's database.
+// Pictures of the reports window for a person to look at: the Summary tab, and the Trend and
+// Failures tabs of a location, over a data folder's database.
 //   pq47-view-shots DATA_DIR SITE LOCATION OUT_DIR
 #include "reports/view/ReportsView.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -48,5 +49,12 @@ int main(int argc, char** argv) {
     Pick(view, "locationPicker", QString::fromLocal8Bit(argv[3]));
     if (!WaitShown(view, "trendTab")) return 1;
     view.grab().save(out + QStringLiteral("/reports-trend.png"));
+    view.findChild<QTabWidget*>("reportTabs")->setCurrentIndex(3);
+    if (!WaitShown(view, "failuresTab")) return 1;
+    // Scrolled to the follow-up and the corrective actions, as a person scrolls to them.
+    auto* failures = view.findChild<QWidget*>("failuresTab")->findChild<QTableView*>();
+    failures->horizontalScrollBar()->setValue(failures->horizontalScrollBar()->maximum());
+    QTest::qWait(50);
+    view.grab().save(out + QStringLiteral("/reports-failures.png"));
     return 0;
 }

@@ -29,7 +29,15 @@ SELECT i, printf('4711-%06d', i), '4711', 'ANN', substr(strftime('%Y%m%d', d), 3
        CASE WHEN rlu >= 300 THEN '3' WHEN rlu >= 150 THEN '2' ELSE '1' END,
        CASE WHEN rlu >= 300 THEN 'Fail' WHEN rlu >= 150 THEN 'Caution' ELSE 'Pass' END,
        '150', '300' FROM v;
-UPDATE Pages SET NextUID = '1441' WHERE \"Table\" = 'Results';"
+UPDATE Pages SET NextUID = '1441' WHERE \"Table\" = 'Results';
+-- What was done about the first fails of South Plant's Slicer, as pq47ctl action add records it.
+INSERT INTO CorrectiveActions (UID, ResultID, Time, AppUser, OsUser, Action, Category, Retest)
+SELECT row_number() OVER (ORDER BY TimeDate), ResultID, '2026-' || substr(TimeDate, 3, 2) || '-'
+       || substr(TimeDate, 5, 2) || 'T17:00:00Z', 'ANN', 'ann',
+       CASE WHEN UID % 2 THEN 'Slicer stripped and cleaned again' ELSE 'Blade guard cleaned' END,
+       CASE WHEN UID % 3 THEN 're-cleaned' ELSE 're-trained' END, ''
+FROM (SELECT * FROM Results WHERE Site = 'South Plant' AND Location = 'Slicer' AND Status = '3'
+      ORDER BY TimeDate LIMIT 12);"
 mkdir -p "$root/docs/screenshots"
 "$build/bench/reports/pq47-view-shots" "$work/data" "South Plant" "Slicer" "$root/docs/screenshots"
-echo "wrote docs/screenshots/reports-summary.png, reports-trend.png"
+echo "wrote docs/screenshots/reports-summary.png, reports-trend.png, reports-failures.png"

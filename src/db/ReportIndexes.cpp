@@ -47,6 +47,18 @@ QString ValidTimeDateTerm(bool server) {
                                    "'*[^0-9]*')");
 }
 
+bool HasReportIndexes(CW32Database& db) {
+    std::vector<CW32DatabaseRecord> rows;
+    const QString sql =
+        db.IsServer()
+            ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = "
+                             "current_schema() AND indexname IN ('ResultsDatedByMonth', "
+                             "'ResultsUndated')")
+            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                             "('ResultsDatedByMonth', 'ResultsUndated')");
+    return db.QueryData(rows, sql) && !rows.empty() && rows[0].GetValue(0) == QLatin1String("2");
+}
+
 bool EnsureReportIndexes(CW32Database& db, QString* error) {
     const QStringList statements = db.IsServer() ? ServerStatements() : FileStatements();
     if (statements.isEmpty()) {

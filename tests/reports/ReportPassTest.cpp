@@ -98,6 +98,21 @@ TEST_F(ReportPassTest, TheSameTablesAsTheReportsOnAnSqliteFile) {
     CheckEveryCase(db);
 }
 
+// A database made before the reports' indexes and opened only for reading has none: the summary
+// then counts in one pass over the table, to the same figures.
+TEST_F(ReportPassTest, TheSameTablesAsTheReportsOnAnSqliteFileWithoutTheReportsIndexes) {
+    MakeFileDatabase();
+    {
+        CW32Database db;
+        ASSERT_TRUE(db.ConnectFile(true, m_dir.Path("data/Database.mdb")));
+        ASSERT_TRUE(db.QueryAction("DROP INDEX ResultsDatedByMonth"));
+        ASSERT_TRUE(db.QueryAction("DROP INDEX ResultsUndated"));
+    }
+    CW32Database db;
+    ASSERT_TRUE(db.ConnectFile(false, m_dir.Path("data/Database.mdb")));
+    CheckEveryCase(db);
+}
+
 TEST_F(ReportPassTest, TheSameTablesAsTheReportsOnTheServer) {
     MakeServerDatabase(QStringLiteral("reportpass"));
     CW32Database db;

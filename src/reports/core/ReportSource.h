@@ -20,6 +20,7 @@ public:
     bool Prepare();
     const ReportOptions& Options() const { return m_options; }
     bool OnServer() const { return m_bServer; }
+    CW32Database& Database() const { return m_db; }
 
     // "WHERE ..." over the Results table: named results with a valid time, and when `range`
     // also inside the date range. Its values are appended to `values`.

@@ -1,5 +1,6 @@
 // summary: counted per group, period and status in the database; weeks are folded from days
 // here, as the ISO week-numbering year is not something both databases compute alike.
+#include "db/ReportIndexes.h"
 #include "db/W32Database.h"
 #include "reports/core/ReportGroups.h"
 #include "reports/core/ReportKinds.h"
@@ -22,13 +23,29 @@ int GroupPrefixLength(ReportPeriod period) {
     return std::max(PeriodPrefixLength(period), PeriodPrefixLength(ReportPeriod::Month));
 }
 
-QString SummarySql(const ReportSource& source, const QStringList& columns, QVariantList& values) {
+constexpr const char* kUndatedPeriod = "?";
+
+// With the reports' indexes the undated results are counted from their own index; without
+// them, in the same pass over the table as the period '?' (the range narrows only the dated).
+QString SummarySql(const ReportSource& source, bool indexed, const QStringList& columns,
+                   QVariantList& values) {
     QStringList quoted;
     for (const QString& column : columns)
         quoted << CW32Database::QuoteName(column);
-    const QString period = QStringLiteral("substr(\"TimeDate\", 1, %1)")
-                               .arg(GroupPrefixLength(source.Options().m_period));
-    QString where = source.Where(true, values);
+    QString period = QStringLiteral("substr(\"TimeDate\", 1, %1)")
+                         .arg(GroupPrefixLength(source.Options().m_period));
+    QString where;
+    if (indexed) {
+        where = source.Where(true, values);
+    } else {
+        period = QStringLiteral("CASE WHEN %1 THEN %2 ELSE '%3' END")
+                     .arg(source.ValidTime(), period, QLatin1String(kUndatedPeriod));
+        where = QStringLiteral("WHERE ") + source.NameTerms(values);
+        const QString range = source.RangeTerms(values);
+        if (!range.isEmpty())
+            where += QStringLiteral(" AND (NOT COALESCE(%1, 1 = 0) OR (%2))")
+                         .arg(source.ValidTime(), range);
+    }
     return QStringLiteral(
                "SELECT %1, %2, \"Status\", COUNT(*) FROM \"Results\" %3 GROUP BY %1, %2, "
                "\"Status\"")
@@ -41,13 +58,18 @@ bool SummaryReport(ReportSource& source, ReportTable& table) {
     const QStringList columns = GroupColumns(by);
     const int keyCount = int(ReportGroups::KeyColumns(by).size());
     const int period = int(columns.size());
+    const bool indexed = HasReportIndexes(source.Database());
     QVariantList values;
     std::vector<CW32DatabaseRecord> rows;
-    if (!source.Query(rows, SummarySql(source, columns, values), values) ||
-        !source.CountUndated(table.m_nUndated))
+    if (!source.Query(rows, SummarySql(source, indexed, columns, values), values) ||
+        (indexed && !source.CountUndated(table.m_nUndated)))
         return false;
     ReportGroups groups(by, source.Options().m_period);
     for (const CW32DatabaseRecord& row : rows) {
+        if (row.GetValue(period) == QLatin1String(kUndatedPeriod)) {
+            table.m_nUndated += row.GetValue(period + 2).toLongLong();
+            continue;
+        }
         QStringList key;
         for (int i = 0; i < keyCount; ++i)
             key << row.GetValue(i);

@@ -1,6 +1,7 @@
 #include "reports/view/ReportsView.h"
 
 #include "reports/charts/BandColours.h"
+#include "reports/core/ReportActions.h"
 #include "reports/view/ReportChartArea.h"
 #include "reports/view/ReportFilterBar.h"
 #include "reports/view/ReportTableModel.h"
@@ -254,6 +255,10 @@ void ReportsView::ShowTable(Tab& tab) {
         tab.model->SetTable(tab.table, tab.table && tab.kind == ReportKind::Failures
                                            ? OpenFirst(*tab.table)
                                            : std::vector<int>{});
+        // The actions are read in full, not cut to the width of a number.
+        const qsizetype actions =
+            tab.table ? tab.table->m_columns.indexOf(QLatin1String(kActionColumn)) : -1;
+        if (actions >= 0) tab.list->resizeColumnToContents(int(actions));
         if (tab.kind == ReportKind::Trend)
             ShowTrendChart(tab.table);
         else if (tab.chart)
