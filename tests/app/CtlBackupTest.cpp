@@ -59,7 +59,10 @@ TEST_F(CtlUnitsTest, BackupsTakenDuringASyncRestoreToConsistentDatabases) {
         SCOPED_TRACE(qPrintable(copy));
         CTestDir other;
         QProcess p;
-        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        // A run lock of its own: a sync of another test must not hold this restore back.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", other.Path());
+        p.setProcessEnvironment(env);
         p.start(CtlProgram(), {"--data-dir", other.Path("data"), "restore", copy});
         ASSERT_EQ(FinishCtl(p, &out, &err), 0) << qPrintable(err);
         ExpectConsistentResults(other.Path("data/Database.mdb"), {{"000011", 400}});
