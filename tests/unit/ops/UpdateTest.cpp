@@ -92,6 +92,15 @@ protected:
         return n.isEmpty() ? -1 : n[0].toInt();
     }
 
+    // The Unit carries the new software and its own reader configuration; no result was lost.
+    void ExpectUpdated(const QJsonArray& configBefore) {
+        const QJsonObject software = m_sim.UnitState()["software"].toObject();
+        EXPECT_EQ(software["firmware"].toInt(), 106);
+        EXPECT_EQ(software["reader"].toInt(), 103);
+        EXPECT_EQ(software["readerConfig"].toArray(), configBefore);
+        EXPECT_EQ(StoredResults(), kResults);
+    }
+
     QStringList StageLines() const {
         QStringList lines;
         for (const QString& line : m_progress.m_lines[1])
@@ -203,11 +212,7 @@ TEST_P(UpdateInterrupted, NextSynchronisationFinishesTheUpdate) {
     m_prompt.Answer(W32Answer::Ok);
     EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
     EXPECT_TRUE(m_progress.m_events.contains(kInstalled));
-    const QJsonObject software = m_sim.UnitState()["software"].toObject();
-    EXPECT_EQ(software["firmware"].toInt(), 106);
-    EXPECT_EQ(software["reader"].toInt(), 103);
-    EXPECT_EQ(software["readerConfig"].toArray(), configBefore);
-    EXPECT_EQ(StoredResults(), kResults);
+    ExpectUpdated(configBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, UpdateInterrupted, ::testing::Range(1, 6));
@@ -240,11 +245,7 @@ TEST_P(UpdateCancelled, SaysTheStageAndTheNextSynchronisationFinishesTheUpdate) 
     EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
     events += m_progress.m_events;
     EXPECT_EQ(events.count(kInstalled), 1) << qPrintable(events.join('\n'));
-    const QJsonObject software = m_sim.UnitState()["software"].toObject();
-    EXPECT_EQ(software["firmware"].toInt(), 106);
-    EXPECT_EQ(software["reader"].toInt(), 103);
-    EXPECT_EQ(software["readerConfig"].toArray(), configBefore);
-    EXPECT_EQ(StoredResults(), kResults);
+    ExpectUpdated(configBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, UpdateCancelled, ::testing::Range(1, 6));
