@@ -1,6 +1,7 @@
 // Ten simulated Units synchronised at once under the window program's progress dialog: how long
 // the window's thread goes at most without running its event loop (a repeating 1 ms timer notes
-// the gaps between its ticks), the wall time, and what landed. Five Units on pseudo-terminals
+// the gaps between its ticks), the wall time, and what landed; first the same loop idle for 3 s
+// as the yardstick of the machine's own scheduling. Five Units on pseudo-terminals
 // paced at 38400 baud, five over HTTP on loopback; R results each.
 // Usage: window_gap_bench BUILD_DIR [R]   (needs QT_QPA_PLATFORM=offscreen without a display)
 #include "common/UnitSim.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -77,11 +79,21 @@ int main(int argc, char** argv) {
         longest = qMax(longest, now - last);
         last = now;
     });
+    // The yardstick of the machine's own scheduling: the same loop with nothing to do for 3 s.
+    clock.start();
+    ticks.start(1);
+    QEventLoop idle;
+    QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+    idle.exec();
+    ticks.stop();
+    const qint64 idleLongest = longest;
+    longest = 0;
+    last = 0;
     bool ok = false;
     {
         CProgressDlg dialog(nullptr, true);
         CUnitComms comms(db, dialog);
-        clock.start();
+        clock.restart();
         ticks.start(1);
         ok = comms.Run(&CUnitComms::SynchroniseUnits); // the window's event loop meanwhile
         ticks.stop();
@@ -90,6 +102,8 @@ int main(int argc, char** argv) {
     int stored = 0;
     for (int i = 0; i < db.Table(TBL_RESULTS).GetRecordCount(); ++i)
         stored += db.Table(TBL_RESULTS).GetNumber(i, QStringLiteral("UID")) != 0 ? 1 : 0;
+    std::printf("idle for 3 s: longest gap of the event loop %lld ms\n",
+                static_cast<long long>(idleLongest));
     std::printf("%d paced USB + %d HTTP Units, %d results each: %s; wall %.2f s; longest gap "
                 "of the window's event loop %lld ms; %d results stored\n",
                 kUsb, kHttp, results, ok ? "completed" : "FAILED", wall / 1000.0,

@@ -23,3 +23,22 @@ stamp() { while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done; }
 
 # results_left TALLY: the results left on all Units, from pq47_sync_tally's total line.
 results_left() { sed -n 's/^total.* results_left=\([0-9]*\).*/\1/p' "$1"; }
+
+# units_scenario U H R: $work/scenario.json with U Units on pseudo-terminals paced at 38400 baud
+# and H over HTTP on loopback addresses (their Units rows, Connectivity 1, in the database), each
+# holding R results without kinetic data. The database must exist.
+units_scenario() {
+  local nusb=$1 nhttp=$2 nres=$3 port=$((20000 + RANDOM % 20000)) units=() i common address
+  for ((i = 1; i <= nusb + nhttp; i++)); do
+    common="\"serial\": $i, \"results\": $nres, \"kinetic\": 0"
+    if ((i <= nusb)); then
+      units+=("{$common, \"usb\": true, \"pace\": 38400}")
+    else
+      address="127.0.0.$((100 + i)):$port"
+      units+=("{$common, \"usb\": false, \"http\": \"$address\"}")
+      sqlite3 "$work/data/Database.mdb" "INSERT INTO Units (UID, Name, SerialNumber, Site,
+          Connectivity, Address) VALUES ($i, 'HTTP $i', printf('%06d', $i), '1', '1', '$address')"
+    fi
+  done
+  (IFS=,; echo "{\"units\": [${units[*]}]}") >"$work/scenario.json"
+}

@@ -18,20 +18,7 @@ trap 'sim_kill; rm -rf "$work"' EXIT
 ctl="$build/src/app/pq47ctl"
 "$ctl" --data-dir "$work/data" info >/dev/null # creates Database.mdb for the Wi-Fi rows
 
-port=$((20000 + RANDOM % 20000))
-units=()
-for ((i = 1; i <= nusb + nhttp; i++)); do
-  common="\"serial\": $i, \"results\": $nres, \"kinetic\": 0"
-  if ((i <= nusb)); then
-    units+=("{$common, \"usb\": true, \"pace\": 38400}")
-  else
-    address="127.0.0.$((100 + i)):$port"
-    units+=("{$common, \"usb\": false, \"http\": \"$address\"}")
-    sqlite3 "$work/data/Database.mdb" "INSERT INTO Units (UID, Name, SerialNumber, Site,
-        Connectivity, Address) VALUES ($i, 'HTTP $i', printf('%06d', $i), '1', '1', '$address')"
-  fi
-done
-(IFS=,; echo "{\"units\": [${units[*]}]}") >"$work/scenario.json"
+units_scenario "$nusb" "$nhttp" "$nres"
 
 bench_sim --scenario "$work/scenario.json"
 # Each printed line gets the time it arrived, for the time spent on each Unit.

@@ -1,6 +1,5 @@
 #include "dialogs/BarcodeDlg.h"
 
-#include "platform/W32Wait.h"
 #include "unit/ops/UnitComms.h"
 
 #include <QApplication>
@@ -11,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+#include <memory>
 
 void CDropRefreshCombo::showPopup() {
     emit AboutToDrop();
@@ -171,16 +172,36 @@ void CBarcodeDlg::Send() {
     m_text = QColor(0, 0, 255);
     Paint();
     ++m_nSent;
-    const int outcome = CUnitComms::PassBarcode(m_list->currentText(), m_edit->text());
-    if (outcome >= 0) {
-        m_text = outcome == 0 ? QColor(0, 128, 0) : QColor(255, 0, 0);
-        Paint();
-        W32Wait(500);
-        m_edit->clear();
+    // The thread carries copies only and goes by itself: the dialog may be gone when it ends.
+    auto outcome = std::make_shared<int>(-1);
+    QThread* sender =
+        QThread::create([outcome, unit = m_list->currentText(), text = m_edit->text()] {
+            *outcome = CUnitComms::PassBarcode(unit, text);
+        });
+    connect(sender, &QThread::finished, sender, &QObject::deleteLater);
+    connect(sender, &QThread::finished, this, [this, outcome] { Sent(*outcome); });
+    sender->start();
+}
+
+// The outcome's colour stays for a moment before the edit is cleared for the next barcode.
+void CBarcodeDlg::Sent(int outcome) {
+    if (outcome < 0) {
+        ReadyAgain(outcome);
+        return;
     }
+    m_text = outcome == 0 ? QColor(0, 128, 0) : QColor(255, 0, 0);
+    Paint();
+    QTimer::singleShot(500, this, [this, outcome] {
+        m_edit->clear();
+        ReadyAgain(outcome);
+    });
+}
+
+void CBarcodeDlg::ReadyAgain(int outcome) {
     m_text = Qt::black;
     m_bSending = false;
     UpdateControls(true);
+    emit SendEnded(outcome);
 }
 
 void CBarcodeDlg::Clear() {

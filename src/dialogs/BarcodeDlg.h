@@ -1,6 +1,7 @@
 #pragma once
 // Barcode Data Pass-through: a scanner that types like a keyboard feeds the barcode text, which
-// goes to the chosen USB Unit on request or, in automatic mode, 500 ms after the last key.
+// goes to the chosen USB Unit on request or, in automatic mode, 500 ms after the last key. The
+// Unit is spoken to on a thread of its own; the dialog keeps its event loop meanwhile.
 #include <QColor>
 #include <QComboBox>
 #include <QDialog>
@@ -38,6 +39,9 @@ public:
 signals:
     // The edit's frame and text colours were drawn anew.
     void Painted(const QColor& frame, const QColor& text);
+    // A send is over and the dialog takes the next: the Unit's outcome code, -1 when the port
+    // or the Unit failed.
+    void SendEnded(int outcome);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +56,8 @@ private:
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void AutoSendDue();
     void Send();
+    void Sent(int outcome);
+    void ReadyAgain(int outcome);
     void Clear();
 
     QStringList m_units;

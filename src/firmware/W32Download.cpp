@@ -25,8 +25,11 @@ QString CW32Download::DownloadFailure() {
                           "that the firmware file is invalid or damaged");
 }
 
-QString CW32Download::Aborted() {
-    return QStringLiteral("Download aborted by user");
+QString CW32Download::Aborted() const {
+    return QStringLiteral(
+               "Download aborted by user at \"%1\"\n\nReset the microcontroller into its "
+               "boot loader and run the download again.")
+        .arg(m_strStage);
 }
 
 void CW32Download::SelectDevice(int row) {
@@ -82,6 +85,7 @@ bool CW32Download::AfterLoad(bool bLoaded) {
 }
 
 void CW32Download::UpdateStatus(const QString& text) {
+    if (!m_bAbort) m_strStage = text;
     if (m_pStatus) m_pStatus->SetLine(m_nStatusLine, text);
     W32Trace(lcFirmware, "CW32Download::UpdateStatus() -> %s\n", qUtf8Printable(text));
 }
@@ -96,8 +100,8 @@ void CW32Download::SetProgressPos(int pos) {
 
 void CW32Download::Abort() {
     if (m_bAbort) return;
-    UpdateStatus(QStringLiteral("Aborting..."));
     m_bAbort = true;
+    UpdateStatus(QStringLiteral("Aborting..."));
 }
 
 bool CW32Download::Stopping() const {

@@ -75,7 +75,8 @@ public:
     static QString InitiateFailure();
     static QString DeviceMismatch();
     static QString DownloadFailure();
-    static QString Aborted();
+    // Names the stage the download was in, and how to run it again.
+    QString Aborted() const;
 
 private:
     bool AfterLoad(bool bLoaded);
@@ -118,4 +119,5 @@ private:
     bool m_bInvertBoot = false;
     bool m_bSwapLines = false;
     bool m_bAbort = false;
+    QString m_strStage; // the last status before an abort
 };

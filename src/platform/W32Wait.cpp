@@ -108,14 +108,21 @@ bool CW32Waiter::Wait(int ms) {
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(0); });
-    timer.start(qMax(ms, 0));
     m_pImpl->loop = &loop;
     {
         QMutexLocker lock(&g_loopsMutex);
         g_loops.append({&loop, t_cancel});
     }
-    // A quit or cancel that came before the registration ends it here.
-    if (!W32QuitRequested()) loop.exec();
+    // A quit or cancel that came before the registration ends it here. One that comes during a
+    // deferred closing step ends the loop but not the wait: the step runs to its end.
+    const qint64 deadline = W32Millis() + qMax(ms, 0);
+    for (qint64 left = deadline - W32Millis();
+         !m_pImpl->woken && !W32QuitRequested() && (left > 0 || ms <= 0);
+         left = deadline - W32Millis()) {
+        timer.start(int(qMax<qint64>(left, 0)));
+        loop.exec();
+        if (ms <= 0) break;
+    }
     {
         QMutexLocker lock(&g_loopsMutex);
         g_loops.removeIf([&loop](const SLoop& entry) { return entry.loop == &loop; });

@@ -149,7 +149,9 @@ TEST_F(CtlFlashTest, CtrlCAbortsTheDownload) {
     ASSERT_TRUE(m_strOut.contains("Downloading new firmware...")) << qPrintable(m_strOut);
     ::kill(pid_t(m_process.processId()), SIGINT);
     EXPECT_EQ(Finish(), 1) << qPrintable(m_strOut + m_strErr);
-    EXPECT_TRUE(m_strOut.contains("FAILED: Download aborted by user")) << qPrintable(m_strOut);
+    EXPECT_TRUE(
+        m_strOut.contains("FAILED: Download aborted by user at \"Downloading new firmware...\""))
+        << qPrintable(m_strOut);
     ASSERT_TRUE(sim.Dump());
     EXPECT_FALSE(sim.Log().contains("C 0 4096")) << qPrintable(sim.Log().join('\n'));
 }

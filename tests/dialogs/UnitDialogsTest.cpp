@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -75,12 +76,15 @@ TEST_F(UnitDialogsTest, AutomaticModeSendsOnceAfterTheLastKey) {
     EXPECT_TRUE(edit->isReadOnly());
     SaveShot(&dlg, "barcode");
     // A scanner types fast, ending with Enter; the keys land wherever the focus is.
+    QSignalSpy ended(&dlg, &CBarcodeDlg::SendEnded);
     QTest::keyClicks(Target(&dlg), "SMP-000000042");
     QTest::keyClick(Target(&dlg), Qt::Key_Return);
     EXPECT_EQ(dlg.SendCount(), 0); // not before the pause
     EXPECT_TRUE(dlg.isVisible());  // Enter pressed nothing
-    EXPECT_TRUE(WaitUntil([&] { return dlg.SendCount() == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return edit->text().isEmpty(); }));
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(ended.takeFirst().first().toInt(), 0);
+    EXPECT_EQ(dlg.SendCount(), 1);
+    EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_EQ(Received(0), QJsonArray({"SMP-000000042"}));
     EXPECT_TRUE(texts.contains(QColor(0, 0, 255))); // sending
     EXPECT_TRUE(texts.contains(QColor(0, 128, 0))); // processed
@@ -95,8 +99,9 @@ TEST_F(UnitDialogsTest, AutomaticModeSendsOnceAfterTheLastKey) {
         code += QChar('A' + i % 26);
     QTest::keyClicks(Target(&dlg), code);
     EXPECT_EQ(edit->text(), code.left(50));
-    EXPECT_TRUE(WaitUntil([&] { return dlg.SendCount() == 2; }));
-    EXPECT_TRUE(WaitUntil([&] { return Received(0).size() == 2; }));
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(dlg.SendCount(), 2);
+    EXPECT_EQ(Received(0).size(), 2);
     EXPECT_EQ(Received(0)[1].toString(), code.left(50));
 }
 
@@ -108,9 +113,12 @@ TEST_F(UnitDialogsTest, UnexpectedBarcodeTurnsRedWithTheNote) {
     QObject::connect(&dlg, &CBarcodeDlg::Painted,
                      [&](const QColor&, const QColor& text) { texts << text; });
     Show(&dlg);
+    QSignalSpy ended(&dlg, &CBarcodeDlg::SendEnded);
     QTest::keyClicks(Target(&dlg), "X1");
-    EXPECT_TRUE(WaitUntil([&] { return dlg.SendCount() == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return Child<QLineEdit>(&dlg, "barcodeText")->text().isEmpty(); }));
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_GT(ended.first().first().toInt(), 0); // the Unit's "not expected" code
+    EXPECT_EQ(dlg.SendCount(), 1);
+    EXPECT_TRUE(Child<QLineEdit>(&dlg, "barcodeText")->text().isEmpty());
     EXPECT_TRUE(texts.contains(QColor(255, 0, 0)));
     ASSERT_EQ(m_prompt.m_asked.size(), 1);
     EXPECT_TRUE(m_prompt.m_asked[0].text.startsWith("NOTE: "))
@@ -141,8 +149,11 @@ TEST_F(UnitDialogsTest, ManualModeSendsOnRequest) {
     EXPECT_TRUE(send->isEnabled());
     QTest::qWait(700);
     EXPECT_EQ(dlg.SendCount(), 0); // nothing goes by itself
+    QSignalSpy ended(&dlg, &CBarcodeDlg::SendEnded);
     QTest::mouseClick(send, Qt::LeftButton);
     EXPECT_EQ(dlg.SendCount(), 1);
+    EXPECT_FALSE(send->isEnabled()); // while the Unit is spoken to
+    ASSERT_TRUE(ended.wait(20000));
     EXPECT_EQ(edit->text(), "");
     EXPECT_EQ(Received(1), QJsonArray({"LOT-7"}));
     EXPECT_TRUE(Received(0).isEmpty());

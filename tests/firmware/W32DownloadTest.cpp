@@ -208,7 +208,7 @@ TEST(DownloadSecure, LocksOnlyWhenAsked) {
 }
 
 // An abort request is honoured after the block in progress: what was written stays, block 0
-// of an LPC image is never written, and the result says who stopped it.
+// of an LPC image is never written, and the result says who stopped it and in which stage.
 TEST(DownloadAbort, StopsAfterTheBlock) {
     const struct {
         const char* device;
@@ -220,8 +220,11 @@ TEST(DownloadAbort, StopsAfterTheBlock) {
         CDownloadRun run;
         run.m_progress.m_nAbortAt = c.abortAt;
         const QString result = run.Program(c.device, {{0, PatternBytes(0x3000, 9)}});
-        EXPECT_EQ(result, "Download aborted by user");
-        EXPECT_TRUE(run.m_progress.m_lines[1].contains("Aborting..."));
+        const QStringList& lines = run.m_progress.m_lines[1];
+        const qsizetype aborting = lines.indexOf("Aborting...");
+        ASSERT_GT(aborting, 0);
+        EXPECT_EQ(result.section('\n', 0, 0),
+                  QString("Download aborted by user at \"%1\"").arg(lines[aborting - 1]));
         ASSERT_TRUE(run.m_sim.Dump());
         EXPECT_EQ(run.LogLines(c.written).size(), 2) << qPrintable(run.m_sim.Log().join('\n'));
         EXPECT_FALSE(run.m_sim.Log().contains("C 0 4096"));

@@ -42,9 +42,8 @@ bool CUnitComms::CheckSoftwareUpdate() {
         }
         // Only a Unit really programmed, and current afterwards, is said to have new software.
         const QString before = Q47VersionsText(m_versions);
+        // The update ends with the versions read again; a cancel after it leaves them said.
         if (!UpdateUnitSoftware()) return false;
-        if (!ReadVersions(m_versions) || !PcLink(true)) return CommsFailure();
-        m_bPcLinkOn = true;
         const bool current = IsSoftwareCurrent(false);
         RecordDeviceWork(m_db,
                          {Audit::kSoftwareUpdate,
@@ -56,6 +55,8 @@ bool CUnitComms::CheckSoftwareUpdate() {
             return ReportFailure(QStringLiteral("Unit Software update required.\n\nThe Unit still "
                                                 "reports old software after the update."));
         ReportEvent(QStringLiteral("New software installed."));
+        if (!PcLink(true)) return CommsFailure();
+        m_bPcLinkOn = true;
     }
     m_progress.Fill(1);
     return true;

@@ -8,6 +8,7 @@
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
+#include "platform/W32Wait.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
 #include "unit/ops/UnitWorkText.h"
@@ -128,22 +129,40 @@ bool CUnitComms::UpdateUnitSoftware() {
             1, QStringLiteral("Updating Unit Software (Stage %1 of %2)").arg(n).arg(kStages));
         W32Trace(lcUnit, "CUnitComms::UpdateUnitSoftware() stage %d\n", n);
     };
+    // A cancel stops the update between its stages, so the Unit can take it again. Two steps are
+    // never cut short once begun: the main processor's download (a Unit left in its boot loader
+    // answers no synchronisation) and the restoring of the reader's configuration (one half
+    // written looks whole to the next run).
+    const QString cancelled = QStringLiteral("it was cancelled.");
     quint32 words[kQ47ReaderConfigWords] = {};
     stage(1);
     if (!BackupReaderConfig(words))
         return UpdateFailed(1, QStringLiteral("the reader configuration could not be read. The "
                                               "Unit was not changed."));
+    if (W32QuitRequested()) return UpdateFailed(1, cancelled);
     stage(2);
     QString why;
-    if (!ProgramMainProcessor(images.m_strMain, why)) return UpdateFailed(2, why);
+    bool done = false;
+    {
+        const CW32QuitDeferral whole;
+        done = ProgramMainProcessor(images.m_strMain, why);
+    }
+    if (!done) return UpdateFailed(2, why);
+    if (W32QuitRequested()) return UpdateFailed(2, cancelled);
     stage(3);
     if (!ProgramReader(images.m_reader) || !WaitForReader(kReaderWaitMs))
         return UpdateFailed(3, QStringLiteral("the reader processor could not be programmed."));
+    if (W32QuitRequested()) return UpdateFailed(3, cancelled);
     stage(4);
     if (!ProgramWifiModule(images.m_wifi))
         return UpdateFailed(4, QStringLiteral("the Wi-Fi module could not be programmed."));
+    if (W32QuitRequested()) return UpdateFailed(4, cancelled);
     stage(5);
-    if (!RestoreReaderConfig(words))
+    {
+        const CW32QuitDeferral whole;
+        done = RestoreReaderConfig(words);
+    }
+    if (!done)
         return UpdateFailed(5, QStringLiteral("the reader configuration could not be restored."));
     return true;
 }

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 TEST(GuiCommandLine, SwitchesInAnyCaseAndTheirLinuxSpellings) {
     const struct {
@@ -297,6 +298,94 @@ TEST_F(GuiTest, SyncFromTheWindowThroughTheProgressDialog) {
     for (int line = 0; line < page.LineCount(); ++line)
         shown += results.GetValue(page.LineRecord(line), "UnitID") == "000057" ? 1 : 0;
     EXPECT_EQ(shown, 4);
+}
+
+// The person stops a running synchronisation: with the dialog's Cancel button, with Escape, or
+// by closing the window and answering Yes. The run ends properly and says so, nothing is lost
+// (what was not stored stays on the Unit), and a closing window closes once the run has ended.
+class StoppingDlg : public CProgressDlg {
+public:
+    StoppingDlg(QWidget* owner, std::function<void(CProgressDlg*)> stop)
+        : CProgressDlg(owner), m_stop(std::move(stop)) {}
+    void UnitStage(int unit, const QString& name, const QString& stage) override {
+        CProgressDlg::UnitStage(unit, name, stage);
+        // The first Unit's upload has begun: the person stops it from the event loop.
+        if (m_stop && stage.startsWith("Uploading"))
+            QTimer::singleShot(0, this,
+                               [this, stop = std::exchange(m_stop, nullptr)] { stop(this); });
+    }
+
+private:
+    std::function<void(CProgressDlg*)> m_stop;
+};
+
+TEST_F(GuiTest, TheRunningSynchronisationIsStoppedByThePerson) {
+    const struct {
+        const char* how;
+        std::function<void(CProgressDlg*, QWidget*)> stop;
+        bool closes;
+    } cases[] = {
+        {"Cancel button",
+         [](CProgressDlg* dlg, QWidget*) {
+             QTest::mouseClick(dlg->findChild<QPushButton*>("progressCancel"), Qt::LeftButton);
+         },
+         false},
+        {"Escape", [](CProgressDlg* dlg, QWidget*) { QTest::keyClick(dlg, Qt::Key_Escape); },
+         false},
+        {"closing the window", [](CProgressDlg*, QWidget* window) { window->close(); }, true},
+    };
+    int serial = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        CUnitSim sim;
+        ++serial; // each case's results are its own Unit's
+        const QJsonObject slow{
+            {"serial", serial}, {"results", 20}, {"faults", QJsonArray{"delay=200@0x0401"}}};
+        ASSERT_TRUE(sim.StartScenario({{"units", QJsonArray{slow}}})) << qPrintable(sim.Error());
+        qputenv("PQ47_VIRTUAL_USB_DIR", sim.UsbDir().toLocal8Bit());
+        const qsizetype held = sim.UnitState(0)["results"].toArray().size();
+        ASSERT_GT(held, 0);
+        OpenWindow();
+        m_prompt.m_asked.clear();
+        if (c.closes) m_prompt.Answer(W32Answer::Yes);
+        QWidget* window = m_window.get();
+        QString status;
+        m_window->m_makeProgress = [&](QWidget* owner) -> std::unique_ptr<CW32Progress> {
+            auto dlg = std::make_unique<StoppingDlg>(
+                owner, [&c, window](CProgressDlg* shown) { c.stop(shown, window); });
+            CProgressDlg* shown = dlg.get();
+            QObject::connect(
+                shown, &CProgressDlg::awaitingOk, shown,
+                [shown, &status] {
+                    status = shown->findChild<QLabel*>("progressStatus")->text();
+                    QTest::mouseClick(shown->findChild<QPushButton*>("progressOk"), Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+            return dlg;
+        };
+        QSignalSpy ended(m_window.get(), &CPQ47APPDlg::unitWorkEnded);
+        QTest::mouseClick(m_window->findChild<QToolButton*>("syncButton"), Qt::LeftButton);
+        ASSERT_TRUE(ended.wait(60000));
+        EXPECT_FALSE(ended.first().first().toBool());
+        EXPECT_EQ(status, "Synchronisation interrupted.");
+        EXPECT_FALSE(m_window->IsBusy());
+        EXPECT_EQ(m_window->isVisible(), !c.closes);
+        if (c.closes) {
+            ASSERT_EQ(m_prompt.m_asked.size(), 1);
+            EXPECT_TRUE(m_prompt.m_asked[0].text.startsWith("Unit work is still running"));
+        }
+        // Every result is either stored or still on the Unit, never both, never neither.
+        const CQ47DatabaseTable& results = m_db->Table(TBL_RESULTS);
+        int stored = 0;
+        for (int row = 0; row < results.GetRecordCount(); ++row)
+            stored +=
+                results.GetValue(row, "UnitID") == QString("%1").arg(serial, 6, 10, QChar('0')) ? 1
+                                                                                                : 0;
+        const qsizetype left = sim.UnitState(0)["results"].toArray().size();
+        EXPECT_EQ(stored + left, held) << stored << " stored, " << left << " left";
+        EXPECT_GT(left, 0); // cut short indeed
+        m_window.reset();
+    }
 }
 
 TEST_F(GuiTest, LoginAtStartWhenAskedForAndAFailedOneEndsTheProgram) {

@@ -14,15 +14,18 @@ namespace {
 constexpr int kResults = 4;
 const QString kInstalled = QStringLiteral("Unit 000321: New software installed.");
 
-// Pulls the Unit's cable when the update reaches a stage.
+// Pulls the Unit's cable, or presses Cancel, when the update reaches a stage.
 class CUnpluggingProgress : public CRecordingProgress {
 public:
     void SetLine(int line, const QString& text) override {
         CRecordingProgress::SetLine(line, text);
         if (m_pSim && line == 1 && text == m_strUnplugAt) m_pSim->Unplug(true);
+        if (m_pComms && line == 1 && text == m_strCancelAt) m_pComms->Cancel();
     }
     CUnitSim* m_pSim = nullptr;
+    CUnitComms* m_pComms = nullptr;
     QString m_strUnplugAt;
+    QString m_strCancelAt;
 };
 
 QByteArray Le32(quint32 value) {
@@ -76,14 +79,26 @@ protected:
     bool Sync() {
         m_progress.m_pSim = &m_sim;
         CUnitComms comms(*m_db, m_progress);
+        m_progress.m_pComms = &comms;
         m_dwMainReference = comms.m_dwMainChecksum;
         m_dwReaderReference = comms.m_dwReaderChecksum;
-        return comms.Run(&CUnitComms::SynchroniseUnits);
+        const bool ok = comms.Run(&CUnitComms::SynchroniseUnits);
+        m_progress.m_pComms = nullptr;
+        return ok;
     }
 
     int StoredResults() const {
         const QStringList n = Stored("SELECT COUNT(*) FROM Results WHERE UID <> 0");
         return n.isEmpty() ? -1 : n[0].toInt();
+    }
+
+    // The Unit carries the new software and its own reader configuration; no result was lost.
+    void ExpectUpdated(const QJsonArray& configBefore) {
+        const QJsonObject software = m_sim.UnitState()["software"].toObject();
+        EXPECT_EQ(software["firmware"].toInt(), 106);
+        EXPECT_EQ(software["reader"].toInt(), 103);
+        EXPECT_EQ(software["readerConfig"].toArray(), configBefore);
+        EXPECT_EQ(StoredResults(), kResults);
     }
 
     QStringList StageLines() const {
@@ -197,11 +212,7 @@ TEST_P(UpdateInterrupted, NextSynchronisationFinishesTheUpdate) {
     m_prompt.Answer(W32Answer::Ok);
     EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
     EXPECT_TRUE(m_progress.m_events.contains(kInstalled));
-    const QJsonObject software = m_sim.UnitState()["software"].toObject();
-    EXPECT_EQ(software["firmware"].toInt(), 106);
-    EXPECT_EQ(software["reader"].toInt(), 103);
-    EXPECT_EQ(software["readerConfig"].toArray(), configBefore);
-    EXPECT_EQ(StoredResults(), kResults);
+    ExpectUpdated(configBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, UpdateInterrupted, ::testing::Range(1, 6));
@@ -243,4 +254,37 @@ TEST_F(UpdateTest, EachUpdateIsInTheAuditTrailWithVersionsAndOutcome) {
                   .arg(hex(m_dwMainReference), hex(m_dwReaderReference))
                   .toStdString());
 }
+
+// Cancel pressed at any stage: the run says it was interrupted and in which stage, no stored
+// result is lost, and the update is whole after the next synchronisation (a stage that is never
+// cut short, the restoring of the configuration, may finish it in the first).
+class UpdateCancelled : public UpdateTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpdateCancelled, SaysTheStageAndTheNextSynchronisationFinishesTheUpdate) {
+    InstallImages();
+    ASSERT_TRUE(StartOutOfDate()) << qPrintable(m_sim.Error());
+    const QJsonArray configBefore =
+        m_sim.UnitState()["software"].toObject()["readerConfig"].toArray();
+    const QString stage = QStringLiteral("Updating Unit Software (Stage %1 of 5)").arg(GetParam());
+    m_progress.m_strCancelAt = stage;
+    m_prompt.Answer(W32Answer::Ok);
+    EXPECT_FALSE(Sync());
+    EXPECT_EQ(m_progress.m_strStatus, "Synchronisation interrupted.");
+    EXPECT_TRUE(m_progress.m_events.contains(
+        QStringLiteral(
+            "Unit 000321 USB: interrupted at \"%1\"; what was not saved stays on the Unit")
+            .arg(stage)))
+        << qPrintable(m_progress.m_events.join('\n'));
+    QStringList events = m_progress.m_events;
+    EXPECT_EQ(StoredResults(), kResults);
+
+    m_progress = CUnpluggingProgress();
+    m_prompt.Answer(W32Answer::Ok);
+    EXPECT_TRUE(Sync()) << qPrintable(m_progress.m_strStatus);
+    events += m_progress.m_events;
+    EXPECT_EQ(events.count(kInstalled), 1) << qPrintable(events.join('\n'));
+    ExpectUpdated(configBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, UpdateCancelled, ::testing::Range(1, 6));
 } // namespace
