@@ -5,8 +5,6 @@
 #include "app/gui/GuiFixture.h"
 #include "db/AuditTrail.h"
 #include "db/DbFixture.h"
-#include "dialogs/GuiHelpers.h"
-#include "dialogs/PasswordCode.h"
 #include "ui/UiDriver.h"
 #include "ui/list/Q47ListCtrl.h"
 
@@ -37,10 +35,7 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         CQ47Database db(m_dir.Path() + "/");
-        CQ47DatabaseTable& users = db.Table(TBL_USERS);
-        const int admin = db.AddRecord(users);
-        users.SetValue(admin, "ID", "ADMIN");
-        users.SetValue(admin, "Password", QString::number(PasswordCode("KEY1")));
+        AddAdministrator(db);
         CQ47DatabaseTable& results = db.Table(TBL_RESULTS);
         for (const SeedResult& seed : kResults) {
             const int r = db.AddRecord(results);
@@ -77,15 +72,6 @@ protected:
         CQ47Database::Scope scope(db, true);
         QString error;
         ASSERT_TRUE(AppendAuditEntries(db, entries, &error)) << qPrintable(error);
-    }
-    void LogIn() {
-        CModalScript login;
-        login.Then([](QWidget* w) {
-            QTest::keyClicks(Child<QLineEdit>(w, "password"), "KEY1");
-            QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton);
-        });
-        Choose(ID_ADMIN, "adminMenu", "adminLoginItem");
-        ASSERT_TRUE(CAppAccess::Get().IsAdministrator());
     }
     CPageView& ShowPage(int id) {
         m_window->SelectPage(id);
@@ -136,7 +122,7 @@ protected:
 TEST_F(AuditWindowTest, AdminMenuListsFiltersSortsAndExportsTheTrail) {
     AddEntries(1000);
     OpenWindow();
-    LogIn();
+    LogInAsAdministrator();
     const int total = Count();
     ASSERT_GT(total, 1000);
     const QString exported = m_dir.Path("trail.csv");
@@ -243,7 +229,7 @@ TEST_F(AuditWindowTest, ShowHistoryListsOnlyThatRecordsEntries) {
     const int expected = Count(QString(" WHERE TableName = 'Sites' AND RecordKey = '%1'").arg(key));
     ASSERT_GE(expected, 2);
     OpenWindow();
-    LogIn();
+    LogInAsAdministrator();
     CPageView& page = ShowPage(kSitesPage);
     const int line = LineOf(page, "Name", "North Gate");
     ASSERT_GE(line, 0);
@@ -276,7 +262,7 @@ TEST_F(AuditWindowTest, ShowHistoryListsOnlyThatRecordsEntries) {
 // off in the settings.
 TEST_F(AuditWindowTest, ChangingStoredResultsAsksWhyUnlessTurnedOff) {
     OpenWindow();
-    LogIn();
+    LogInAsAdministrator();
     CPageView& page = ShowPage(kResultsPage);
     const QString target = kResults[0].id;
     auto sampleOf = [&] {

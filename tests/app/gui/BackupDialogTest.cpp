@@ -19,10 +19,7 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         CQ47Database db(m_dir.Path() + "/");
-        CQ47DatabaseTable& users = db.Table(TBL_USERS);
-        const int admin = db.AddRecord(users);
-        users.SetValue(admin, "ID", "ADMIN");
-        users.SetValue(admin, "Password", QString::number(PasswordCode("KEY1")));
+        AddAdministrator(db);
         ASSERT_TRUE(db.SaveAll());
     }
     QString Db() const { return m_dir.Path("Database.mdb"); }
@@ -30,13 +27,7 @@ protected:
         return QueryColumn(Db(), "SELECT Name FROM Sites WHERE UID > 0 ORDER BY UID");
     }
     void LogIn() {
-        CModalScript login;
-        login.Then([](QWidget* w) {
-            QTest::keyClicks(Child<QLineEdit>(w, "password"), "KEY1");
-            QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton);
-        });
-        Choose(ID_ADMIN, "adminMenu", "adminLoginItem");
-        ASSERT_TRUE(CAppAccess::Get().IsAdministrator());
+        LogInAsAdministrator();
         // Whatever the opening left to save is saved, as a person does before a restore.
         if (m_window->Command(ID_SAVE)->isEnabled()) Click(ID_SAVE);
     }

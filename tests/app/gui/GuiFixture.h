@@ -4,6 +4,8 @@
 #include "app/gui/MainWindow.h"
 #include "common/TempDir.h"
 #include "dialogs/AppAccess.h"
+#include "dialogs/GuiHelpers.h"
+#include "dialogs/PasswordCode.h"
 #include "pages/PageView.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
@@ -14,7 +16,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -79,6 +83,23 @@ public:
         QMenu* shown = OpenMenu(command, menu);
         ASSERT_NE(shown, nullptr) << menu;
         Choose(shown, Item(shown, item));
+    }
+    // The administrator ADMIN with the password KEY1, added to the records to be saved.
+    static void AddAdministrator(CQ47Database& db) {
+        CQ47DatabaseTable& users = db.Table(TBL_USERS);
+        const int admin = db.AddRecord(users);
+        users.SetValue(admin, "ID", "ADMIN");
+        users.SetValue(admin, "Password", QString::number(PasswordCode("KEY1")));
+    }
+    // Admin -> Administrator Login, the password typed into the login dialog.
+    void LogInAsAdministrator() {
+        CModalScript login;
+        login.Then([](QWidget* w) {
+            QTest::keyClicks(Child<QLineEdit>(w, "password"), "KEY1");
+            QTest::mouseClick(Child<QPushButton>(w, "okButton"), Qt::LeftButton);
+        });
+        Choose(ID_ADMIN, "adminMenu", "adminLoginItem");
+        ASSERT_TRUE(CAppAccess::Get().IsAdministrator());
     }
 
 protected:
