@@ -53,7 +53,8 @@ ReportTable WithoutColumn(const ReportTable& table, const QString& column) {
 }
 
 bool WritePdfFile(const QString& file, const QString& title,
-                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error) {
+                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error,
+                  QPageLayout::Orientation orientation) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {
@@ -62,6 +63,7 @@ bool WritePdfFile(const QString& file, const QString& title,
         writer.setTitle(title);
         writer.setCreator(CAppValues::Get().m_strAppName + QLatin1Char(' ') + W32ProductVersion());
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(orientation);
         writer.setPageMargins(QMarginsF(14, 12, 14, 12), QPageLayout::Millimeter);
         if (!print(writer, error)) return false;
     }

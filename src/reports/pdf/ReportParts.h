@@ -2,6 +2,7 @@
 // What the report PDFs share: how a range and the making are told, and a PDF file written whole.
 #include "reports/core/ReportTable.h"
 
+#include <QPageLayout>
 #include <QString>
 #include <functional>
 
@@ -18,6 +19,8 @@ QString UndatedText(qint64 count);
 // A table without one of its columns.
 ReportTable WithoutColumn(const ReportTable& table, const QString& column);
 
-// Pages printed onto a PDF/A-1b writer, kept in memory and written beside the file and renamed.
+// Pages printed onto a PDF/A-1b writer (A4), kept in memory and written beside the file and
+// renamed.
 bool WritePdfFile(const QString& file, const QString& title,
-                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error);
+                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error,
+                  QPageLayout::Orientation orientation = QPageLayout::Portrait);
