@@ -15,22 +15,21 @@ ReportTable ReadingTable(const std::vector<AuditEntry>& entries) {
         QObject::tr("Record"),    QObject::tr("Field"),      QObject::tr("Old value"),
         QObject::tr("New value"), QObject::tr("Reason")};
     table.m_rows.reserve(qsizetype(entries.size()));
+    const QStringList columns = AuditColumns();
+    const QStringList kept = {QStringLiteral("Action"),    QStringLiteral("TableName"),
+                              QStringLiteral("RecordKey"), QStringLiteral("FieldName"),
+                              QStringLiteral("OldValue"),  QStringLiteral("NewValue"),
+                              QStringLiteral("Reason")};
     for (const AuditEntry& e : entries) {
         // The application user, and the computer account behind it.
         const QString user = e.m_strAppUser.isEmpty()
                                  ? e.m_strOsUser
                                  : QStringLiteral("%1 (%2)").arg(e.m_strAppUser, e.m_strOsUser);
-        table.m_rows << QStringList{QString::number(e.m_nSeq),
-                                    e.m_strTime,
-                                    user,
-                                    e.m_strHost,
-                                    e.m_strAction,
-                                    e.m_strTable,
-                                    e.m_strRecordKey,
-                                    e.m_strField,
-                                    e.m_strOldValue,
-                                    e.m_strNewValue,
-                                    e.m_strReason};
+        const QStringList all = AuditRow(e);
+        QStringList row = {all[0], all[1], user, e.m_strHost};
+        for (const QString& column : kept)
+            row << all[columns.indexOf(column)];
+        table.m_rows << row;
     }
     return table;
 }
