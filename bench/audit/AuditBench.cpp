@@ -39,24 +39,31 @@ double Seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The median and the best of the times taken.
-void Report(const char* name, std::vector<double> seconds, bool ok) {
+// The median and the best of the wall times taken, and the median of the CPU times.
+void Report(const char* name, std::vector<double> seconds, std::vector<double> cpu, bool ok) {
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%s %.3f (best %.3f of %zu)%s\n", name, seconds[seconds.size() / 2], seconds[0],
-                seconds.size(), ok ? "" : " FAILED");
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%s %.3f (best %.3f of %zu; CPU %.3f)%s\n", name, seconds[seconds.size() / 2],
+                seconds[0], seconds.size(), cpu[cpu.size() / 2], ok ? "" : " FAILED");
 }
+
+struct Times {
+    std::vector<double> wall, cpu;
+};
 
 struct Side {
     CW32Database db;
     CW32DatabaseTable results{"Results"};
-    std::vector<double> save, merge;
+    Times save, merge;
     bool ok = true;
 
-    void TimedSave(std::vector<double>& into) {
+    void TimedSave(Times& into) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = CpuSeconds();
         const bool saved = db.SaveTable(results);
-        into.push_back(Seconds(timer));
+        into.cpu.push_back(CpuSeconds() - cpu);
+        into.wall.push_back(Seconds(timer));
         ok = ok && saved;
     }
 };
@@ -86,10 +93,12 @@ void SaveAndMerge(const QString& templatePath, const QString& dir, int rounds) {
             AddResults(side.results, 10001 + round * 1000, 1000);
             side.TimedSave(side.merge);
         }
-    Report("save-10000-changed-trail-off", sides[0].save, sides[0].ok);
-    Report("save-10000-changed-trail-on", sides[1].save, sides[1].ok);
-    Report("merge-1000-results-trail-off", sides[0].merge, sides[0].ok);
-    Report("merge-1000-results-trail-on", sides[1].merge, sides[1].ok);
+    const char* names[] = {"save-10000-changed-trail-off", "save-10000-changed-trail-on",
+                           "merge-1000-results-trail-off", "merge-1000-results-trail-on"};
+    for (int trail = 0; trail < 2; ++trail) {
+        Report(names[trail], sides[trail].save.wall, sides[trail].save.cpu, sides[trail].ok);
+        Report(names[2 + trail], sides[trail].merge.wall, sides[trail].merge.cpu, sides[trail].ok);
+    }
 }
 
 void VerifyMany(const QString& templatePath, const QString& dir, int count) {

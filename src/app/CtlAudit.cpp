@@ -3,9 +3,10 @@
 #include "app/CtlCommand.h"
 #include "db/AuditTrail.h"
 #include "db/CorrectiveActions.h"
-#include "db/OutputFile.h"
 #include "db/Q47Database.h"
+#include "reports/core/ReportAudit.h"
 #include "reports/core/ReportCsv.h"
+#include "reports/pdf/AuditPdf.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -71,25 +72,21 @@ int Export(CQ47Database& db, const QString& file, const QHash<QString, QString>&
         (end ? filter.m_to : filter.m_from) = when;
     }
     filter.m_strTable = options.value(QStringLiteral("--table"));
-    if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        CtlErr(QStringLiteral("pq47ctl: audit export: PDF is not written yet; name a .csv file"));
-        return CTL_USAGE;
-    }
     std::vector<AuditEntry> entries;
     if (!ReadAuditEntries(db, filter, entries)) {
         CtlErr(QStringLiteral("pq47ctl: audit export: the audit trail cannot be read: %1")
                    .arg(db.LastError()));
         return CTL_FAILED;
     }
-    ReportTable table;
-    table.m_columns = AuditColumns();
-    for (const AuditEntry& entry : entries)
-        table.m_rows << AuditRow(entry);
-    OutputFile out(file);
-    const QByteArray csv = ReportCsv(table);
-    if (!out.Ok() || out.Device()->write(csv) != csv.size() || !out.Commit()) {
-        CtlErr(QStringLiteral("pq47ctl: audit export: %1 cannot be written: %2")
-                   .arg(file, out.ErrorString()));
+    QString why;
+    // A page for a person says whether the whole chain checks; a CSV file carries the hashes.
+    const bool pdf = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    const bool written = pdf ? WriteAuditPdf(file, entries, filter, VerifyAuditTrail(db), &why)
+                             : WriteReportCsv(file, AuditReportTable(entries), &why);
+    if (!written) {
+        // The PDF writer names the file in its reason.
+        CtlErr(QStringLiteral("pq47ctl: audit export: %1")
+                   .arg(pdf ? why : QStringLiteral("%1 cannot be written: %2").arg(file, why)));
         return CTL_FAILED;
     }
     CtlOut(QStringLiteral("Exported %1 audit entries to %2").arg(entries.size()).arg(file));
@@ -180,8 +177,8 @@ int Action(const QStringList& args, const CtlContext&) {
 const bool g_registered =
     CtlRegister({"audit", "verify | export FILE [--from DATE] [--to DATE] [--table NAME]",
                  "recompute the audit trail's chain (exit 1 names the first entry out of "
-                 "place), or write its entries to a CSV file, from and to a day (YYYY-MM-DD, "
-                 "UTC) or of one table",
+                 "place), or write its entries to a CSV file (a PDF file when FILE ends in "
+                 ".pdf), from and to a day (YYYY-MM-DD, UTC) or of one table",
                  Audit}) &&
     CtlRegister({"action",
                  "add RESULTID --action TEXT [--category NAME] [--retest RESULTID] | list "

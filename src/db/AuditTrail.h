@@ -19,6 +19,10 @@ inline constexpr const char* kAdd = "add";
 inline constexpr const char* kChange = "change";
 inline constexpr const char* kDelete = "delete";
 inline constexpr const char* kMerge = "merge results";
+// Work done on a device (db/DeviceAudit.h).
+inline constexpr const char* kConfigSent = "configuration sent";
+inline constexpr const char* kSoftwareUpdate = "software update";
+inline constexpr const char* kFirmwareDownload = "firmware download";
 } // namespace Audit
 
 // The columns in the chain's order; the hash covers all but the last (Hash itself).

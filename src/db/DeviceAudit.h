@@ -3,18 +3,14 @@
 // configuration sent to a Unit, a Unit's software updated, firmware downloaded to a
 // microcontroller. Callable from a worker thread: the entry is written on the main thread,
 // the database's owner, in a transaction of its own.
+#include "db/AuditTrail.h"
+
 #include <QString>
 
 class CQ47Database;
 
-namespace Audit {
-inline constexpr const char* kConfigSent = "configuration sent";
-inline constexpr const char* kSoftwareUpdate = "software update";
-inline constexpr const char* kFirmwareDownload = "firmware download";
-} // namespace Audit
-
 struct DeviceWork {
-    const char* m_pAction; // one of the actions above
+    const char* m_pAction; // Audit::kConfigSent, kSoftwareUpdate or kFirmwareDownload
     QString m_strDevice;   // the Unit's serial number, or the part and the port
     QString m_strTable;    // the table whose records went to the device; empty for software
     QString m_strBefore;   // the versions before, where known

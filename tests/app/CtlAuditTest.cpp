@@ -1,10 +1,14 @@
 // pq47ctl audit and action run as processes on a data folder of their own.
 #include "app/CtlProcess.h"
+#include "common/Poppler.h"
 #include "common/TempDir.h"
+#include "db/AuditTrail.h"
 #include "db/DbFixture.h"
+#include "db/W32Database.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,4 +142,66 @@ TEST_F(CtlAuditTest, VerifyFailsNamingTheEntryAndExportWritesTheChosenEntries) {
     EXPECT_EQ(Run({"audit", "export", Database()}), 1);
     EXPECT_TRUE(m_strErr.contains("cannot be written")) << qPrintable(m_strErr);
     EXPECT_EQ(QueryColumn(Database(), "SELECT count(*) FROM AuditTrail"), QStringList({"3"}));
+}
+
+// The PDF export reads back as text: the chosen entries only, on landscape pages with the
+// title, the range and "Page k of n" on each, and whether the whole chain checks.
+TEST_F(CtlAuditTest, PdfExportHoldsTheChosenEntriesOnNumberedPages) {
+    {
+        CW32Database db;
+        ASSERT_TRUE(db.ConnectFile(true, Database()));
+        std::vector<AuditEntry> entries;
+        for (int i = 1; i <= 120; ++i) {
+            AuditEntry e;
+            e.m_strAction = "change";
+            e.m_strTable = i % 4 == 0 ? "Sites" : "Results";
+            e.m_strRecordKey = QString::number(i);
+            e.m_strField = "Notes";
+            e.m_strOldValue = QString("Grüße %1").arg(i);
+            e.m_strNewValue = QString("checked %1").arg(i);
+            e.m_strReason = "Typing error";
+            entries.push_back(e);
+        }
+        QString error;
+        ASSERT_TRUE(AppendAuditEntries(db, entries, &error)) << qPrintable(error);
+    }
+    const QString pdf = m_dir.Path("trail.pdf");
+    ASSERT_EQ(Run({"audit", "export", pdf, "--table", "Sites"}), 0) << qPrintable(m_strErr);
+    EXPECT_EQ(m_strOut, "Exported 30 audit entries to " + pdf + "\n");
+    ASSERT_EQ(Run({"audit", "export", pdf, "--table", "Results"}), 0) << qPrintable(m_strErr);
+    EXPECT_EQ(m_strOut, "Exported 90 audit entries to " + pdf + "\n");
+    const QString info = Poppler("pdfinfo", {pdf});
+    const QRegularExpressionMatch size =
+        QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts").match(info);
+    ASSERT_TRUE(size.hasMatch()) << qPrintable(info);
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()); // landscape
+    const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
+    ASSERT_GE(pages, 2);
+    QString all;
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString text = Poppler(
+            "pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+        EXPECT_TRUE(text.contains("Audit trail")) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString("Page %1 of %2").arg(page).arg(pages)))
+            << qPrintable(text);
+        all += text;
+    }
+    EXPECT_TRUE(all.contains("chain of hashes is intact over 120 entries")) << qPrintable(all);
+    EXPECT_TRUE(all.contains("table: Results"));
+    for (int i : {1, 2, 3, 5, 119}) {
+        EXPECT_TRUE(all.contains(QString("Grüße %1\n").arg(i)) ||
+                    all.contains(QString("Grüße %1 ").arg(i)))
+            << i;
+        EXPECT_TRUE(all.contains(QString("checked %1").arg(i))) << i;
+    }
+    EXPECT_FALSE(all.contains("Grüße 4\n") || all.contains("Grüße 4 ") ||
+                 all.contains("Grüße 120"));
+
+    // An edited entry: the pages say the chain is broken, and where.
+    ExecSql(Database(), {"DROP TRIGGER AuditTrailNoUpdate",
+                         "UPDATE AuditTrail SET NewValue = 'forged' WHERE Seq = 7"});
+    ASSERT_EQ(Run({"audit", "export", pdf}), 0) << qPrintable(m_strErr);
+    const QString broken = Poppler("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(broken.contains("BROKEN (entry 7 does not match its hash")) << qPrintable(broken);
 }

@@ -2,24 +2,12 @@
 // the charts are vectors (no picture in the file), and the pack has its sections with the range
 // and the page number on every page.
 #include "app/ReportFixture.h"
+#include "common/Poppler.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 namespace {
-// What a poppler tool prints for a file.
-QString Poppler(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << qPrintable(tool) << " did not finish";
-    }
-    EXPECT_EQ(p.exitCode(), 0) << qPrintable(tool + ' ' + args.join(' '));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString Text(const QString& pdf, int page = 0) {
     QStringList args;
     if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);

@@ -3,6 +3,7 @@
 // why when the results cannot be read.
 #include "reports/pdf/ReportPdf.h"
 #include "app/ReportFixture.h"
+#include "common/Poppler.h"
 #include "db/W32Database.h"
 #include "reports/pdf/ReportDocument.h"
 
@@ -10,13 +11,6 @@
 #include <QRegularExpression>
 
 namespace {
-QString Poppler(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << qPrintable(tool);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 struct Printed {
     int pages = 0;
     QString text;

@@ -3,17 +3,25 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <cstring>
 #include <memory>
 
 namespace {
-// The reports draw their charts with widgets, always offscreen: pq47ctl opens no window and
-// runs without a display. Other commands keep the lighter core application.
+// Whether the command draws pages: a report, or the audit trail exported to a PDF file.
+bool DrawsPages(int argc, char** argv) {
+    bool report = false, audit = false, pdf = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        report = report || arg == "report";
+        audit = audit || arg == "audit";
+        pdf = pdf || arg.toLower().endsWith(".pdf");
+    }
+    return report || (audit && pdf);
+}
+
+// Pages are drawn with fonts, and the reports' charts with widgets, always offscreen: pq47ctl
+// opens no window and runs without a display. Other commands keep the lighter core application.
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
-    bool report = false;
-    for (int i = 1; i < argc; ++i)
-        report = report || std::strcmp(argv[i], "report") == 0;
-    if (!report) return std::make_unique<QCoreApplication>(argc, argv);
+    if (!DrawsPages(argc, argv)) return std::make_unique<QCoreApplication>(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QApplication>(argc, argv);
 }

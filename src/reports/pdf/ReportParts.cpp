@@ -72,7 +72,8 @@ void AddFailureTables(ReportDocument& doc, const ReportTable& failures, const QL
 }
 
 bool WritePdfFile(const QString& file, const QString& title,
-                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error) {
+                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error,
+                  QPageLayout::Orientation orientation) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {
@@ -81,6 +82,7 @@ bool WritePdfFile(const QString& file, const QString& title,
         writer.setTitle(title);
         writer.setCreator(CAppValues::Get().m_strAppName + QLatin1Char(' ') + W32ProductVersion());
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(orientation);
         writer.setPageMargins(QMarginsF(14, 12, 14, 12), QPageLayout::Millimeter);
         if (!print(writer, error)) return false;
     }

@@ -2,6 +2,7 @@
 // What the report PDFs share: how a range and the making are told, and a PDF file written whole.
 #include "reports/core/ReportTable.h"
 
+#include <QPageLayout>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -26,6 +27,8 @@ ReportTable WithoutColumn(const ReportTable& table, const QString& column);
 void AddFailureTables(ReportDocument& doc, const ReportTable& failures, const QList<int>& open,
                       const std::vector<CorrectiveAction>& actions);
 
-// Pages printed onto a PDF/A-1b writer, kept in memory and written beside the file and renamed.
+// Pages printed onto a PDF/A-1b writer (A4), kept in memory and written beside the file and
+// renamed.
 bool WritePdfFile(const QString& file, const QString& title,
-                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error);
+                  const std::function<bool(QPagedPaintDevice&, QString*)>& print, QString* error,
+                  QPageLayout::Orientation orientation = QPageLayout::Portrait);
