@@ -15,6 +15,23 @@ struct Batch {
     QString first, last;
 };
 
+// The trail is read and exported by people who may not see secrets: a user's password code
+// (0 is no password) and the Wi-Fi password at the end of a Unit's address are left out.
+QString Concealed(const QString& table, const QString& field, std::string_view stored) {
+    QString value = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+    const QString hidden = QStringLiteral("(not recorded)");
+    if (table == QLatin1String("Users") && field == QLatin1String("Password"))
+        return value.isEmpty() || value == QLatin1String("0") ? value : hidden;
+    if (table == QLatin1String("Units") && field == QLatin1String("Address")) {
+        QStringList parts = value.split(QLatin1Char(';'));
+        if (parts.size() > 4 && !parts[4].isEmpty()) {
+            parts[4] = hidden;
+            return parts.join(QLatin1Char(';'));
+        }
+    }
+    return value;
+}
+
 AuditEntry Entry(const CW32DatabaseTable& table, const char* action, std::string_view key,
                  int field, std::string_view oldValue, std::string_view newValue) {
     AuditEntry entry;
@@ -22,8 +39,8 @@ AuditEntry Entry(const CW32DatabaseTable& table, const char* action, std::string
     entry.m_strTable = table.m_strName;
     entry.m_strRecordKey = QString::fromUtf8(key.data(), qsizetype(key.size()));
     entry.m_strField = field >= 0 ? table.m_fields[field].m_strName : QString();
-    entry.m_strOldValue = QString::fromUtf8(oldValue.data(), qsizetype(oldValue.size()));
-    entry.m_strNewValue = QString::fromUtf8(newValue.data(), qsizetype(newValue.size()));
+    entry.m_strOldValue = Concealed(table.m_strName, entry.m_strField, oldValue);
+    entry.m_strNewValue = Concealed(table.m_strName, entry.m_strField, newValue);
     return entry;
 }
 

@@ -124,6 +124,35 @@ TEST(AuditTrail, PageSavesRecordChangedAddedAndDeletedFields) {
     EXPECT_EQ(check.m_nEntries, Entries(data.Database()).size());
 }
 
+// Password codes and the Wi-Fi password in a Unit's address never reach the trail; that they
+// changed does.
+TEST(AuditTrail, SecretsAreLeftOutOfTheEntries) {
+    DataDir data;
+    CW32ScriptedPrompt prompt;
+    CQ47Database db(data.Folder());
+    CQ47DatabaseTable& users = db.Table(TBL_USERS);
+    const int user = db.AddRecord(users);
+    users.SetValue(user, "ID", "ZZ9");
+    users.SetValue(user, "Password", "-1412634880");
+    CQ47DatabaseTable& units = db.Table(TBL_UNITS);
+    const int unit = db.AddRecord(units);
+    units.SetValue(unit, "SerialNumber", "000777");
+    units.SetValue(unit, "Address", "10.0.0.5;255.255.255.0;10.0.0.1;Plant;Wq8zXk");
+    ASSERT_TRUE(db.SaveTable(users));
+    ASSERT_TRUE(db.SaveTable(units));
+    users.SetValue(user, "Password", "0");
+    ASSERT_TRUE(db.SaveTable(users));
+
+    const QString all = Entries(data.Database()).join('\n');
+    EXPECT_FALSE(all.contains("1412634880")) << qPrintable(all);
+    EXPECT_FALSE(all.contains("Wq8zXk")) << qPrintable(all);
+    const QString key = users.GetValue(user, "UID");
+    EXPECT_TRUE(all.contains("add Users " + key + " Password:  -> (not recorded) []"));
+    EXPECT_TRUE(all.contains("change Users " + key + " Password: (not recorded) -> 0 []"));
+    EXPECT_TRUE(all.contains("Address:  -> 10.0.0.5;255.255.255.0;10.0.0.1;Plant;(not recorded)"))
+        << qPrintable(all);
+}
+
 TEST(AuditTrail, AFailedSaveLeavesNoEntryAndAnUnwritableEntryFailsTheSave) {
     DataDir data;
     CW32ScriptedPrompt prompt;
