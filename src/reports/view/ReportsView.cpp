@@ -255,10 +255,11 @@ void ReportsView::ShowTable(Tab& tab) {
         tab.model->SetTable(tab.table, tab.table && tab.kind == ReportKind::Failures
                                            ? OpenFirst(*tab.table)
                                            : std::vector<int>{});
-        // The actions are read in full, not cut to the width of a number.
-        const qsizetype actions =
-            tab.table ? tab.table->m_columns.indexOf(QLatin1String(kActionColumn)) : -1;
-        if (actions >= 0) tab.list->resizeColumnToContents(int(actions));
+        // Dates and actions are read in full, not cut to the width of a number.
+        for (const char* wide : {"Date", "RetestDate", "LastFail", kActionColumn}) {
+            const qsizetype at = tab.table ? tab.table->m_columns.indexOf(QLatin1String(wide)) : -1;
+            if (at >= 0) tab.list->resizeColumnToContents(int(at));
+        }
         if (tab.kind == ReportKind::Trend)
             ShowTrendChart(tab.table);
         else if (tab.chart)
