@@ -63,7 +63,7 @@ bool CQ47CommsRouter::OpenDevice(const CQ47CommsDevice& device) {
         const QString strPort = CW32CP2102::FindPort(device.m_strName, CW32CP2102::kProduct);
         if (strPort.isEmpty() || !SetupComm(strPort, kBaudrate, kOutQueue, kInQueue)) return false;
     } else if (device.m_nKind == CQ47CommsDevice::kWifi) {
-        if (!m_wifi.OpenServer(device.m_strAddress)) return false;
+        if (!m_wifi.Open(device.m_strAddress)) return false;
     } else {
         return false;
     }
@@ -73,9 +73,7 @@ bool CQ47CommsRouter::OpenDevice(const CQ47CommsDevice& device) {
 
 void CQ47CommsRouter::CloseDevice() {
     if (m_device.m_nKind == CQ47CommsDevice::kUsb) Close();
-    if (m_device.m_nKind == CQ47CommsDevice::kWifi) m_wifi.CloseServer();
-    m_tx.clear();
-    m_rx.clear();
+    if (m_device.m_nKind == CQ47CommsDevice::kWifi) m_wifi.Close();
     m_device.m_nKind = CQ47CommsDevice::kNone;
 }
 
@@ -84,8 +82,7 @@ bool CQ47CommsRouter::Write(const quint8* pData, int nLength) {
     case CQ47CommsDevice::kUsb:
         return CQ47Comms::Write(pData, nLength);
     case CQ47CommsDevice::kWifi:
-        m_tx.append(reinterpret_cast<const char*>(pData), nLength);
-        return true;
+        return m_wifi.Write(pData, nLength);
     default:
         return false;
     }
@@ -93,10 +90,7 @@ bool CQ47CommsRouter::Write(const quint8* pData, int nLength) {
 
 void CQ47CommsRouter::Flush(int nTimeout) {
     if (m_device.m_nKind == CQ47CommsDevice::kUsb) CQ47Comms::Flush(nTimeout);
-    if (m_device.m_nKind != CQ47CommsDevice::kWifi) return;
-    m_rx.clear();
-    m_wifi.PostData(&m_tx, &m_rx, QString::asprintf("/post?timeout=%d", nTimeout), nTimeout);
-    m_tx.clear();
+    if (m_device.m_nKind == CQ47CommsDevice::kWifi) m_wifi.Flush(nTimeout);
 }
 
 bool CQ47CommsRouter::Purge() {
@@ -104,8 +98,7 @@ bool CQ47CommsRouter::Purge() {
     case CQ47CommsDevice::kUsb:
         return CQ47Comms::Purge();
     case CQ47CommsDevice::kWifi:
-        m_rx.clear();
-        return true;
+        return m_wifi.Purge();
     default:
         return false;
     }
@@ -116,11 +109,7 @@ bool CQ47CommsRouter::ReadByte(quint8& byte, int& nRemainingMs) {
     case CQ47CommsDevice::kUsb:
         return CQ47Comms::ReadByte(byte, nRemainingMs);
     case CQ47CommsDevice::kWifi:
-        // The whole reply is already here: no waiting.
-        if (m_rx.isEmpty()) return false;
-        byte = static_cast<quint8>(m_rx.at(0));
-        m_rx.remove(0, 1);
-        return true;
+        return m_wifi.ReadByte(byte, nRemainingMs);
     default:
         return false;
     }
@@ -131,10 +120,7 @@ bool CQ47CommsRouter::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) 
     case CQ47CommsDevice::kUsb:
         return CQ47Comms::ReadBytes(pBuffer, nCount, nRemainingMs);
     case CQ47CommsDevice::kWifi:
-        if (nCount < 0 || m_rx.size() < nCount) return false;
-        memcpy(pBuffer, m_rx.constData(), nCount);
-        m_rx.remove(0, nCount);
-        return true;
+        return m_wifi.ReadBytes(pBuffer, nCount, nRemainingMs);
     default:
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The Units that can be reached now, and the routing of the command exchange to the open one:
 // USB Units through the serial port, Wi-Fi Units through one HTTP POST per exchange.
-#include "unit/link/W32Wifi.h"
+#include "unit/link/WifiLink.h"
 #include "unit/protocol/Q47Comms.h"
 
 #include <QByteArray>
@@ -54,7 +54,5 @@ private:
     static void AppendWifiUnits(QList<CQ47CommsDevice>& list, const CW32DatabaseTable& units);
 
     CQ47CommsDevice m_device;
-    CW32Wifi m_wifi;
-    QByteArray m_tx;
-    QByteArray m_rx;
+    WifiLink m_wifi;
 };

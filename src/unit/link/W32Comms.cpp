@@ -294,6 +294,11 @@ bool CW32Comms::Flush(bool bAbort) {
     return bAbort ? ::tcflush(m_hFile, TCOFLUSH) == 0 : ::tcdrain(m_hFile) == 0;
 }
 
+void CW32Comms::Flush(int nTimeout) {
+    Q_UNUSED(nTimeout);
+    Flush(false);
+}
+
 bool CW32Comms::SetBreak() {
     return IsOpen() && ::ioctl(m_hFile, TIOCSBRK) == 0;
 }

@@ -2,6 +2,8 @@
 // The serial port of a Unit: a thin synchronous wrapper over one serial device (a USB bridge's
 // /dev/ttyUSBn, or a pseudo-terminal). Opened 8-N-1 raw with reads that return at once; waits
 // for data sleep in the event loop and end on a quit request.
+#include "unit/link/UnitLink.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -24,10 +26,10 @@ enum class W32Escape {
 // Lines of GetModemLine.
 enum class W32ModemLine { Dsr = 0, Cts = 1, Rlsd = 2, Ring = 3 };
 
-class CW32Comms {
+class CW32Comms : public UnitLink {
 public:
     CW32Comms();
-    virtual ~CW32Comms();
+    ~CW32Comms() override;
     CW32Comms(const CW32Comms&) = delete;
     CW32Comms& operator=(const CW32Comms&) = delete;
 
@@ -35,7 +37,7 @@ public:
     // be positive; the input queue caps what is held between reads.
     bool SetupComm(const QString& strDevice, int nBaudrate, int nOutQueue, int nInQueue);
     bool IsOpen() const { return m_hFile >= 0; }
-    void Close();
+    void Close() override;
     const QString& DevicePath() const { return m_strDevice; }
 
     bool SetBaudrate(int nBaudrate, int nDataBits);
@@ -47,15 +49,18 @@ public:
     int BytesAvailable() const;
     // Waits until nCount bytes are there and reads them; nRemainingMs is the budget, spent as
     // time passes (0 after a time-out). False on time-out, a lost device or a quit request.
-    bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs);
-    bool ReadByte(quint8& byte, int& nRemainingMs);
+    bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) override;
+    bool ReadByte(quint8& byte, int& nRemainingMs) override;
     quint8 ReadByteValue(int nTimeLimitMs);
-    bool Write(const quint8* pData, int nLength);
+    bool Write(const quint8* pData, int nLength) override;
     bool WriteByte(quint8 byte);
     // Discards everything received and not yet read.
-    bool Purge();
+    bool Purge() override;
     // bAbort: discards unsent output; otherwise waits until the output has been sent.
     bool Flush(bool bAbort);
+    // The end of an exchange: the port sends at its own pace, so it waits for the output.
+    void Flush(int nTimeout) override;
+    CW32Comms* SerialPort() override { return this; }
 
     bool SetBreak();
     bool ClearBreak();

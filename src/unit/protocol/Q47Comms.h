@@ -26,11 +26,11 @@ public:
     ~CQ47Comms() override = default;
 
     // Transport operations.
-    virtual bool Write(const quint8* pData, int nLength);
-    virtual void Flush(int nTimeout);
-    virtual bool Purge();
-    virtual bool ReadByte(quint8& byte, int& nRemainingMs);
-    virtual bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs);
+    bool Write(const quint8* pData, int nLength) override;
+    void Flush(int nTimeout) override;
+    bool Purge() override;
+    bool ReadByte(quint8& byte, int& nRemainingMs) override;
+    bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) override;
 
     // One exchange over a kQ47FrameSize buffer: the request payload from offset 8 goes out with
     // its header; on true the buffer holds the reply frame. nTimeout 0 reads no reply.
