@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 // The wire: what the exchange writes is kept, what it reads comes from the input.
-class CWire : public CQ47Comms {
+class CWire : public UnitLink {
 public:
     CWire(const quint8* data, size_t size) : m_pData(data), m_nSize(size) {}
     bool Write(const quint8* pData, int nLength) override {
@@ -30,6 +31,7 @@ public:
             if (!ReadByte(pBuffer[i], nRemainingMs)) return false;
         return true;
     }
+    void Close() override {}
     const quint8* m_pData;
     size_t m_nSize;
     size_t m_nAt = 0;
@@ -66,14 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const quint16 type = Q47Get16(data);
     const int requestSize = data[2] % 9; // a small request, taken from the wire's own bytes
     const int replySize = Q47Get16(data + 3) % (kQ47MaxPayload + 1);
-    CWire wire(data + 5, size - 5);
+    CQ47Comms unit;
+    auto owned = std::make_unique<CWire>(data + 5, size - 5);
+    CWire& wire = *owned;
+    unit.SetLink(std::move(owned));
     quint8 request[8] = {};
     std::memcpy(request, data, 5);
     // The frame buffer exactly as large as the exchange may use, so ASan sees any overrun.
     auto* frame = new quint8[kQ47FrameSize];
     std::memset(frame, 0, kQ47FrameSize);
     std::memcpy(frame + kQ47HeaderSize, request, size_t(requestSize));
-    const bool ok = wire.SendCommand(type, frame, quint16(requestSize), quint16(replySize), 1, 1);
+    const bool ok = unit.SendCommand(type, frame, quint16(requestSize), quint16(replySize), 1, 1);
     CheckRequest(wire.m_sent, type, request, requestSize);
     if (ok) CheckReply(frame, wire, replySize);
     delete[] frame;

@@ -4,6 +4,8 @@
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
 #include "unit/link/W32CP2102.h"
+#include "unit/link/W32Comms.h"
+#include "unit/link/WifiLink.h"
 
 #include <algorithm>
 
@@ -61,9 +63,14 @@ bool CQ47CommsRouter::OpenDevice(const CQ47CommsDevice& device) {
     CloseDevice();
     if (device.m_nKind == CQ47CommsDevice::kUsb) {
         const QString strPort = CW32CP2102::FindPort(device.m_strName, CW32CP2102::kProduct);
-        if (strPort.isEmpty() || !SetupComm(strPort, kBaudrate, kOutQueue, kInQueue)) return false;
+        auto port = std::make_unique<CW32Comms>();
+        if (strPort.isEmpty() || !port->SetupComm(strPort, kBaudrate, kOutQueue, kInQueue))
+            return false;
+        SetLink(std::move(port));
     } else if (device.m_nKind == CQ47CommsDevice::kWifi) {
-        if (!m_wifi.Open(device.m_strAddress)) return false;
+        auto wifi = std::make_unique<WifiLink>();
+        if (!wifi->Open(device.m_strAddress)) return false;
+        SetLink(std::move(wifi));
     } else {
         return false;
     }
@@ -72,56 +79,6 @@ bool CQ47CommsRouter::OpenDevice(const CQ47CommsDevice& device) {
 }
 
 void CQ47CommsRouter::CloseDevice() {
-    if (m_device.m_nKind == CQ47CommsDevice::kUsb) Close();
-    if (m_device.m_nKind == CQ47CommsDevice::kWifi) m_wifi.Close();
+    CloseLink();
     m_device.m_nKind = CQ47CommsDevice::kNone;
-}
-
-bool CQ47CommsRouter::Write(const quint8* pData, int nLength) {
-    switch (m_device.m_nKind) {
-    case CQ47CommsDevice::kUsb:
-        return CQ47Comms::Write(pData, nLength);
-    case CQ47CommsDevice::kWifi:
-        return m_wifi.Write(pData, nLength);
-    default:
-        return false;
-    }
-}
-
-void CQ47CommsRouter::Flush(int nTimeout) {
-    if (m_device.m_nKind == CQ47CommsDevice::kUsb) CQ47Comms::Flush(nTimeout);
-    if (m_device.m_nKind == CQ47CommsDevice::kWifi) m_wifi.Flush(nTimeout);
-}
-
-bool CQ47CommsRouter::Purge() {
-    switch (m_device.m_nKind) {
-    case CQ47CommsDevice::kUsb:
-        return CQ47Comms::Purge();
-    case CQ47CommsDevice::kWifi:
-        return m_wifi.Purge();
-    default:
-        return false;
-    }
-}
-
-bool CQ47CommsRouter::ReadByte(quint8& byte, int& nRemainingMs) {
-    switch (m_device.m_nKind) {
-    case CQ47CommsDevice::kUsb:
-        return CQ47Comms::ReadByte(byte, nRemainingMs);
-    case CQ47CommsDevice::kWifi:
-        return m_wifi.ReadByte(byte, nRemainingMs);
-    default:
-        return false;
-    }
-}
-
-bool CQ47CommsRouter::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) {
-    switch (m_device.m_nKind) {
-    case CQ47CommsDevice::kUsb:
-        return CQ47Comms::ReadBytes(pBuffer, nCount, nRemainingMs);
-    case CQ47CommsDevice::kWifi:
-        return m_wifi.ReadBytes(pBuffer, nCount, nRemainingMs);
-    default:
-        return false;
-    }
 }

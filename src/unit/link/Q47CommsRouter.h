@@ -1,7 +1,6 @@
 #pragma once
 // The Units that can be reached now, and the routing of the command exchange to the open one:
 // USB Units through the serial port, Wi-Fi Units through one HTTP POST per exchange.
-#include "unit/link/WifiLink.h"
 #include "unit/protocol/Q47Comms.h"
 
 #include <QByteArray>
@@ -44,15 +43,8 @@ public:
     void CloseDevice();
     const CQ47CommsDevice& OpenedDevice() const { return m_device; }
 
-    bool Write(const quint8* pData, int nLength) override;
-    void Flush(int nTimeout) override;
-    bool Purge() override;
-    bool ReadByte(quint8& byte, int& nRemainingMs) override;
-    bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) override;
-
 private:
     static void AppendWifiUnits(QList<CQ47CommsDevice>& list, const CW32DatabaseTable& units);
 
     CQ47CommsDevice m_device;
-    WifiLink m_wifi;
 };

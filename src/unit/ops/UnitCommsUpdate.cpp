@@ -9,6 +9,7 @@
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 #include "platform/W32Wait.h"
+#include "unit/link/W32Comms.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitRecords.h"
 #include "unit/ops/UnitWorkText.h"
@@ -214,22 +215,28 @@ bool CUnitComms::ProgramMainProcessor(const QString& mainImage, QString& why) {
         why = loader.ErrorText();
         return false;
     }
+    // The boot loader speaks over the USB Unit's serial port itself.
+    CW32Comms* port = SerialPort();
+    if (!port) {
+        why = CW32Download::InitiateFailure();
+        return false;
+    }
     QString result;
     for (int attempt = 0; attempt < 2; ++attempt) { // once more after a fresh restart
         EnterLoader();
-        SetBaudrate(kLoaderBaud, 8);
-        result = loader.Download(*this, 0, false);
+        port->SetBaudrate(kLoaderBaud, 8);
+        result = loader.Download(*port, 0, false);
         if (result.isNull()) break;
-        SetBaudrate(kUnitBaud, 8);
+        port->SetBaudrate(kUnitBaud, 8);
         if (W32QuitRequested()) break;
     }
     if (!result.isNull()) {
         why = result;
         return false;
     }
-    loader.SendText(*this, "G 0 T\n", "", 500);
-    SetBaudrate(kUnitBaud, 8);
-    CW32Comms::Purge();
+    loader.SendText(*port, "G 0 T\n", "", 500);
+    port->SetBaudrate(kUnitBaud, 8);
+    port->Purge();
     if (WaitForUnit(kUnitWaitMs)) return true;
     why = QStringLiteral("the Unit did not answer after its new software was started.");
     return false;

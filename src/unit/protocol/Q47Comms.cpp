@@ -5,25 +5,40 @@
 
 #include <cstring>
 
+CQ47Comms::CQ47Comms() = default;
+
+CQ47Comms::~CQ47Comms() {
+    CloseLink();
+}
+
+void CQ47Comms::SetLink(std::unique_ptr<UnitLink> link) {
+    CloseLink();
+    m_link = std::move(link);
+}
+
+void CQ47Comms::CloseLink() {
+    if (m_link) m_link->Close();
+    m_link.reset();
+}
+
 bool CQ47Comms::Write(const quint8* pData, int nLength) {
-    return CW32Comms::Write(pData, nLength);
+    return m_link && m_link->Write(pData, nLength);
 }
 
 void CQ47Comms::Flush(int nTimeout) {
-    Q_UNUSED(nTimeout); // the port sends at its own pace
-    CW32Comms::Flush(false);
+    if (m_link) m_link->Flush(nTimeout);
 }
 
 bool CQ47Comms::Purge() {
-    return CW32Comms::Purge();
+    return m_link && m_link->Purge();
 }
 
 bool CQ47Comms::ReadByte(quint8& byte, int& nRemainingMs) {
-    return CW32Comms::ReadBytes(&byte, 1, nRemainingMs);
+    return m_link && m_link->ReadByte(byte, nRemainingMs);
 }
 
 bool CQ47Comms::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) {
-    return CW32Comms::ReadBytes(pBuffer, nCount, nRemainingMs);
+    return m_link && m_link->ReadBytes(pBuffer, nCount, nRemainingMs);
 }
 
 bool CQ47Comms::SendCommand(quint16 wType, quint8* pFrame, quint16 wRequestSize, quint16 wReplySize,

@@ -1,12 +1,13 @@
 #pragma once
 // The Unit protocol: the command exchange with its checks and resends, and the commands a Unit
-// understands. The exchange reaches the wire through five transport operations; here they go to
-// the serial port, the router sends them to the Wi-Fi link for network Units.
-#include "unit/link/W32Comms.h"
+// understands. The exchange reaches the wire through the link it owns: the serial port of a USB
+// Unit or the Wi-Fi link of a network Unit.
+#include "unit/link/UnitLink.h"
 #include "unit/protocol/Q47Frame.h"
 
 #include <QDateTime>
 #include <QString>
+#include <memory>
 
 class QImage;
 class CW32Progress;
@@ -20,17 +21,27 @@ struct SQ47Versions {
     quint32 m_dwReaderChecksum = 0;
 };
 
-class CQ47Comms : public CW32Comms {
+class CQ47Comms {
 public:
-    CQ47Comms() = default;
-    ~CQ47Comms() override = default;
+    CQ47Comms();
+    virtual ~CQ47Comms();
+    CQ47Comms(const CQ47Comms&) = delete;
+    CQ47Comms& operator=(const CQ47Comms&) = delete;
 
-    // Transport operations.
-    bool Write(const quint8* pData, int nLength) override;
-    void Flush(int nTimeout) override;
-    bool Purge() override;
-    bool ReadByte(quint8& byte, int& nRemainingMs) override;
-    bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) override;
+    // The link the exchanges go over, open; the one before is closed. Null: none.
+    void SetLink(std::unique_ptr<UnitLink> link);
+    // Closes the link and lets it go; every exchange fails until the next one.
+    void CloseLink();
+    bool HasLink() const { return m_link != nullptr; }
+    // The serial port of a USB Unit's link (the boot loader talks over it); null otherwise.
+    CW32Comms* SerialPort() const { return m_link ? m_link->SerialPort() : nullptr; }
+
+    // Transport operations, through the link; they fail without one.
+    bool Write(const quint8* pData, int nLength);
+    void Flush(int nTimeout);
+    bool Purge();
+    bool ReadByte(quint8& byte, int& nRemainingMs);
+    bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs);
 
     // One exchange over a kQ47FrameSize buffer: the request payload from offset 8 goes out with
     // its header; on true the buffer holds the reply frame. nTimeout 0 reads no reply.
@@ -115,4 +126,6 @@ private:
     bool ReadBySlot(quint16 wType, int nSlot, quint8* pRecord, int nSize);
     bool WriteSlot(quint16 wType, int nSlot, const quint8* pRecord, int nSize);
     bool DecodeScreen(QImage& image, const quint8* pPalette, CW32Progress* pProgress, int nBar);
+
+    std::unique_ptr<UnitLink> m_link;
 };

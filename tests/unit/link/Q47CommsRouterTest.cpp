@@ -6,6 +6,7 @@
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 #include "unit/link/W32CP2102.h"
+#include "unit/link/W32Comms.h"
 #include "unit/support/HttpPeer.h"
 #include "unit/support/PtyPeer.h"
 #include "unit/support/QtPrint.h"
@@ -114,13 +115,14 @@ TEST_F(Router, RoutesExchangesByKind) {
     quint32 dwSerial = 0;
 
     ASSERT_TRUE(router.OpenDevice({0, "KA-ROVA/000042", {}}));
-    EXPECT_EQ(router.DevicePath(), m_pty.SlavePath());
+    ASSERT_NE(router.SerialPort(), nullptr);
+    EXPECT_EQ(router.SerialPort()->DevicePath(), m_pty.SlavePath());
     ASSERT_TRUE(router.Identify(&dwSerial));
     EXPECT_EQ(dwSerial, 42u);
     EXPECT_EQ(m_pty.m_requests, QList<QByteArray>{Hex("5AA5 0000 0000 55AA")});
 
     ASSERT_TRUE(router.OpenDevice({1, "KA-ROVA/000042", m_http.Address()}));
-    EXPECT_FALSE(router.IsOpen()); // the serial port was closed first
+    EXPECT_EQ(router.SerialPort(), nullptr); // the serial port was closed first
     dwSerial = 0;
     ASSERT_TRUE(router.Identify(&dwSerial));
     EXPECT_EQ(dwSerial, 42u);
@@ -167,7 +169,7 @@ TEST_F(Router, FailedOpenLeavesNothingOpen) {
         ASSERT_TRUE(router.OpenDevice({0, "KA-ROVA/000042", {}}));
         EXPECT_FALSE(router.OpenDevice(device)) << device.m_strName.toStdString();
         EXPECT_EQ(router.OpenedDevice().m_nKind, -1);
-        EXPECT_FALSE(router.IsOpen());
+        EXPECT_FALSE(router.HasLink());
     }
 }
 

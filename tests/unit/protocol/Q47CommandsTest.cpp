@@ -1,6 +1,7 @@
 // Payload layouts of the commands and the screen stream decoder, over a pseudo-terminal.
 #include "platform/W32Progress.h"
 #include "platform/W32Trace.h"
+#include "unit/link/W32Comms.h"
 #include "unit/protocol/Q47Comms.h"
 #include "unit/support/PtyPeer.h"
 #include "unit/support/QtPrint.h"
@@ -13,7 +14,9 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
         W32SetTraceSink([this](const char*, const QString& line) { m_traces << line; });
-        ASSERT_TRUE(m_unit.SetupComm(m_peer.SlavePath(), 38400, 1538, 32768));
+        auto port = std::make_unique<CW32Comms>();
+        ASSERT_TRUE(port->SetupComm(m_peer.SlavePath(), 38400, 1538, 32768));
+        m_unit.SetLink(std::move(port));
     }
     void TearDown() override { W32SetTraceSink(nullptr); }
     // Answers each request with its own type and this payload.
