@@ -7,6 +7,7 @@
 #include "platform/AppValues.h"
 #include "platform/W32Format.h"
 #include "unit/ops/UnitComms.h"
+#include "unit/ops/UnitEndpoints.h"
 
 #include <memory>
 
@@ -30,7 +31,7 @@ int Units(const QStringList& args, const CtlContext&) {
     auto db = OpenDatabase();
     if (!db) return CTL_NOT_STARTED;
     QList<CQ47CommsDevice> devices;
-    CQ47CommsRouter::BuildUnitList(devices, &db->Table(TBL_UNITS));
+    CQ47CommsRouter::BuildUnitList(devices, UnitWifiEndpoints(db->Table(TBL_UNITS)));
     for (const CQ47CommsDevice& device : devices)
         CtlOut(QStringLiteral("%1 %2 %3")
                    .arg(QLatin1String(KindName(device.m_nKind)), W32Printable(device.m_strName),

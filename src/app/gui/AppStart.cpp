@@ -14,7 +14,7 @@
 #include "platform/W32Trace.h"
 #include "platform/W32Version.h"
 #include "platform/W32Wait.h"
-#include "unit/link/Q47CommsRouter.h"
+#include "unit/ops/UnitEndpoints.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -55,7 +55,7 @@ private:
 
 bool AnyUnitReachable(CQ47Database& db) {
     QList<CQ47CommsDevice> devices;
-    return CQ47CommsRouter::BuildUnitList(devices, &db.Table(TBL_UNITS));
+    return CQ47CommsRouter::BuildUnitList(devices, UnitWifiEndpoints(db.Table(TBL_UNITS)));
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/W32Trace.h"
 #include "platform/W32Wait.h"
 #include "unit/ops/ProgressRelay.h"
+#include "unit/ops/UnitEndpoints.h"
 #include "unit/ops/UnitRecords.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ CUnitComms::CUnitComms(CQ47Database& db, CW32Progress& progress)
     // table; edits not yet saved are never thrown away.
     CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
     if (!units.m_bChanged) m_db.ReReadTable(units);
-    if (!BuildUnitList(m_devices, &units)) ShowNoUnitsMessage();
+    if (!BuildUnitList(m_devices, UnitWifiEndpoints(units))) ShowNoUnitsMessage();
 }
 
 CUnitComms::CUnitComms(const CUnitComms& run, int index, CW32Progress& progress)

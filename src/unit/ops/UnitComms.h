@@ -8,7 +8,7 @@
 #include "db/Q47Database.h"
 #include "platform/W32Instance.h"
 #include "platform/W32Wait.h"
-#include "unit/link/Q47CommsRouter.h"
+#include "unit/protocol/Q47CommsRouter.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Every command's code, sizes, timeout and attempts, seen from a loopback Unit over HTTP: the
 // request frame gives the code and request size, the path the timeout, a good reply of the
 // expected size the reply size, and a Unit that always answers 500 the number of attempts.
-#include "unit/link/Q47CommsRouter.h"
+#include "unit/protocol/Q47CommsRouter.h"
 #include "unit/support/HttpPeer.h"
 #include "unit/support/PtyPeer.h"
 #include "unit/support/QtPrint.h"

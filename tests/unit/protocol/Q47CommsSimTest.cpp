@@ -2,7 +2,7 @@
 // (a virtual bridge) and over HTTP on loopback. What the Unit did is read back from its state.
 #include "common/UnitSim.h"
 #include "platform/W32Trace.h"
-#include "unit/link/Q47CommsRouter.h"
+#include "unit/protocol/Q47CommsRouter.h"
 #include "unit/support/QtPrint.h"
 
 #include <QImage>

@@ -1,14 +1,12 @@
 #pragma once
-// The Units that can be reached now, and the routing of the command exchange to the open one:
-// USB Units through the serial port, Wi-Fi Units through one HTTP POST per exchange.
+// The Units that can be reached now, and the opening of one: the serial port of a USB Unit or
+// the Wi-Fi link of a network Unit (one HTTP POST per exchange), handed to the protocol.
 #include "unit/protocol/Q47Comms.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-class CW32DatabaseTable;
 
 // One reachable Unit. Kinds are the Units table's Connectivity values.
 struct CQ47CommsDevice {
@@ -33,9 +31,10 @@ public:
     CQ47CommsRouter() = default;
     ~CQ47CommsRouter() override;
 
-    // Appends the USB Units whose ports are present, then the Units rows marked for Wi-Fi that
-    // are not already listed (pUnits may be null). True when the list is not empty.
-    static bool BuildUnitList(QList<CQ47CommsDevice>& list, const CW32DatabaseTable* pUnits);
+    // Appends the USB Units whose ports are present, then those of the Wi-Fi endpoints that are
+    // not already listed. True when the list is not empty.
+    static bool BuildUnitList(QList<CQ47CommsDevice>& list,
+                              const QList<CQ47CommsDevice>& wifiDevices);
     static bool ListUsbUnits(QStringList& list, bool bShowMessage);
     static void ShowNoUnitsMessage();
 
@@ -44,7 +43,5 @@ public:
     const CQ47CommsDevice& OpenedDevice() const { return m_device; }
 
 private:
-    static void AppendWifiUnits(QList<CQ47CommsDevice>& list, const CW32DatabaseTable& units);
-
     CQ47CommsDevice m_device;
 };

@@ -1,8 +1,7 @@
-// The router: its list of Units from the bridges and a real Units table, and the routing of
-// exchanges to a pseudo-terminal or a loopback HTTP server.
-#include "unit/link/Q47CommsRouter.h"
+// The router: its list of Units from the bridges and the Wi-Fi endpoints it is given, and the
+// links it opens to a pseudo-terminal or a loopback HTTP server.
+#include "unit/protocol/Q47CommsRouter.h"
 #include "common/TempDir.h"
-#include "db/W32Database.h"
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 #include "unit/link/W32CP2102.h"
@@ -39,18 +38,6 @@ protected:
     void Plug(const QString& strName, const QString& strDevice) {
         QFile::link(strDevice, m_dir.Path(QString(strName).replace("/", "%2F")));
     }
-    // Units rows written to a copy of the template database and read back as the app does.
-    void ReadUnits(const QList<QVariantList>& rows, CW32DatabaseTable& units) {
-        const QString strPath = m_dir.Copy(CTestDir::TemplatePath(), "Database.mdb");
-        CW32Database db;
-        ASSERT_TRUE(db.ConnectFile(true, strPath));
-        for (const QVariantList& row : rows)
-            ASSERT_TRUE(db.QueryAction("INSERT INTO Units (UID, SerialNumber, Connectivity, "
-                                       "Address) VALUES (?, ?, ?, ?)",
-                                       row));
-        ASSERT_TRUE(db.ReadTable(units));
-    }
-
     CTestDir m_dir;
     CPtyPeer m_pty;
     CHttpPeer m_http;
@@ -63,37 +50,27 @@ void PrintTo(const CQ47CommsDevice& d, std::ostream* os) {
     *os << d.m_nKind << " " << qPrintable(d.m_strName) << " [" << qPrintable(d.m_strAddress) << "]";
 }
 
-TEST_F(Router, ListsUsbUnitsFirstThenWifiRowsNotAlreadyListed) {
+TEST_F(Router, ListsUsbUnitsFirstThenEndpointsNotAlreadyListed) {
     Plug("KA-ROVA/000042", m_pty.SlavePath());
     Plug("KA-ROVA/000050", m_dir.Path("unplugged"));
-    Plug("CP2102 other", m_pty.SlavePath());
-    CW32DatabaseTable units("Units");
-    ReadUnits({{1, "42", "1", "127.0.0.42"},
-               {2, "43", "0", "127.0.0.43"},
-               {3, "7", "1", " 127.0.0.7 ; 255.0.0.0 ; gw ; ssid ; secret "},
-               {4, "44", "1", "127.0.0.44;255.0.0.0"},
-               {5, "45", "1", ""}},
-              units);
+    const QList<CQ47CommsDevice> wifi{{1, "KA-ROVA/000042", "127.0.0.42"},
+                                      {1, "KA-ROVA/000007", "127.0.0.7"},
+                                      {1, "KA-ROVA/000007", "127.0.0.8"}};
     QList<CQ47CommsDevice> list{{0, "KA-ROVA/000001", {}}}; // appended to
-    EXPECT_TRUE(CQ47CommsRouter::BuildUnitList(list, &units));
-    const QList<CQ47CommsDevice> expected{{0, "KA-ROVA/000001", {}},
-                                          {0, "KA-ROVA/000042", {}},
-                                          {1, "KA-ROVA/000007", "127.0.0.7"},
-                                          {1, "KA-ROVA/000044", "127.0.0.44"},
-                                          {1, "KA-ROVA/000045", ""}};
+    EXPECT_TRUE(CQ47CommsRouter::BuildUnitList(list, wifi));
+    const QList<CQ47CommsDevice> expected{
+        {0, "KA-ROVA/000001", {}}, {0, "KA-ROVA/000042", {}}, {1, "KA-ROVA/000007", "127.0.0.7"}};
     EXPECT_EQ(list, expected);
 
     list.clear();
-    EXPECT_TRUE(CQ47CommsRouter::BuildUnitList(list, nullptr));
+    EXPECT_TRUE(CQ47CommsRouter::BuildUnitList(list, {}));
     EXPECT_EQ(list, QList<CQ47CommsDevice>({{0, "KA-ROVA/000042", {}}}));
 }
 
 TEST_F(Router, NoUnitsAnywhere) {
-    CW32DatabaseTable units("Units");
-    ReadUnits({{1, "43", "0", "127.0.0.43"}}, units); // USB rows add nothing
     CW32ScriptedPrompt prompt;
     QList<CQ47CommsDevice> list;
-    EXPECT_FALSE(CQ47CommsRouter::BuildUnitList(list, &units));
+    EXPECT_FALSE(CQ47CommsRouter::BuildUnitList(list, {}));
     EXPECT_TRUE(list.isEmpty());
     EXPECT_TRUE(prompt.m_asked.isEmpty()); // the caller tells the user
 

@@ -1,6 +1,5 @@
-#include "unit/link/Q47CommsRouter.h"
+#include "unit/protocol/Q47CommsRouter.h"
 
-#include "db/W32DatabaseTable.h"
 #include "platform/AppValues.h"
 #include "platform/W32Prompt.h"
 #include "unit/link/W32CP2102.h"
@@ -8,10 +7,6 @@
 #include "unit/link/WifiLink.h"
 
 #include <algorithm>
-
-namespace {
-constexpr int kAddressParts = 5; // IP address, subnet mask, gateway, router SSID, password
-}
 
 CQ47CommsRouter::~CQ47CommsRouter() {
     CloseDevice();
@@ -30,33 +25,20 @@ void CQ47CommsRouter::ShowNoUnitsMessage() {
                "connected and that the USB Driver has been installed.");
 }
 
-bool CQ47CommsRouter::BuildUnitList(QList<CQ47CommsDevice>& list, const CW32DatabaseTable* pUnits) {
+bool CQ47CommsRouter::BuildUnitList(QList<CQ47CommsDevice>& list,
+                                    const QList<CQ47CommsDevice>& wifiDevices) {
     QStringList usb;
     ListUsbUnits(usb, false);
     for (const QString& strName : usb)
         list.append({CQ47CommsDevice::kUsb, strName, {}});
-    if (pUnits) AppendWifiUnits(list, *pUnits);
-    return !list.isEmpty();
-}
-
-void CQ47CommsRouter::AppendWifiUnits(QList<CQ47CommsDevice>& list,
-                                      const CW32DatabaseTable& units) {
-    for (int nRecord = 0; nRecord < units.GetRecordCount(); ++nRecord) {
-        const int nKind = units.GetNumber(nRecord, QStringLiteral("Connectivity"));
-        if (nKind == CQ47CommsDevice::kUsb) continue;
-        CQ47CommsDevice device;
-        device.m_nKind = nKind;
-        device.m_strName = QString::asprintf(
-            "KA-ROVA/%06d", W32ToInt(units.GetValue(nRecord, QStringLiteral("SerialNumber"))));
-        QStringList parts = units.GetValue(nRecord, QStringLiteral("Address")).split(';');
-        parts.resize(kAddressParts);
-        device.m_strAddress = parts[0].trimmed();
+    for (const CQ47CommsDevice& device : wifiDevices) {
         // A Unit plugged in by USB is reached over USB.
         const bool bListed = std::any_of(list.begin(), list.end(), [&](const CQ47CommsDevice& d) {
             return d.m_strName == device.m_strName;
         });
         if (!bListed) list.append(device);
     }
+    return !list.isEmpty();
 }
 
 bool CQ47CommsRouter::OpenDevice(const CQ47CommsDevice& device) {
