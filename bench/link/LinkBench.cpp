@@ -10,7 +10,7 @@
 #include "BenchCpu.h"
 #include "common/UnitSim.h"
 #include "platform/W32Wait.h"
-#include "unit/link/Q47CommsRouter.h"
+#include "unit/protocol/Q47CommsRouter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
