@@ -108,7 +108,7 @@ int Barcode(const QStringList& args, const CtlContext&) {
     if (!CQ47CommsRouter::ListUsbUnits(usb, true)) return CTL_NOT_STARTED;
     const int outcome = CUnitComms::PassBarcode(args[0], args[1]);
     if (outcome < 0) return CTL_FAILED;
-    CtlOut(CUnitComms::BarcodeOutcomeText(outcome));
+    CtlOut(CQ47Comms::BarcodeOutcomeText(outcome));
     return outcome == 0 ? CTL_OK : CTL_FAILED;
 }
 

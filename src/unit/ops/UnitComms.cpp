@@ -22,7 +22,8 @@ CUnitComms::CUnitComms(CQ47Database& db, CW32Progress& progress)
     // table; edits not yet saved are never thrown away.
     CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
     if (!units.m_bChanged) m_db.ReReadTable(units);
-    if (!BuildUnitList(m_devices, UnitWifiEndpoints(units))) ShowNoUnitsMessage();
+    if (!CQ47CommsRouter::BuildUnitList(m_devices, UnitWifiEndpoints(units)))
+        CQ47CommsRouter::ShowNoUnitsMessage();
 }
 
 CUnitComms::CUnitComms(const CUnitComms& run, int index, CW32Progress& progress)
@@ -36,7 +37,7 @@ CUnitComms::CUnitComms(const CUnitComms& run, int index, CW32Progress& progress)
 
 CUnitComms::~CUnitComms() {
     EndThread();
-    if (OpenedDevice().m_nKind != CQ47CommsDevice::kNone) CloseUnit();
+    if (m_protocol.OpenedDevice().m_nKind != CQ47CommsDevice::kNone) CloseUnit();
 }
 
 bool CUnitComms::ReportFailure(const QString& text, bool show) {
@@ -118,7 +119,7 @@ bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
     if (index < 0 || index >= m_devices.size()) return false;
 
     const CQ47CommsDevice& device = m_devices[index];
-    const QString prefix = QLatin1String(kUnitPrefix);
+    const QString prefix = QLatin1String(CQ47CommsRouter::kUnitPrefix);
     // Without the prefix the number stays 0, which no Unit reports: the serial check fails.
     const QString digits =
         device.m_strName.startsWith(prefix) ? device.m_strName.mid(prefix.size()) : QString();
@@ -129,9 +130,9 @@ bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
                               .arg(m_nRunIndex + index + 1)
                               .arg(m_nRunCount > 0 ? m_nRunCount : m_devices.size()));
 
-    if (!OpenDevice(device))
+    if (!m_protocol.OpenDevice(device))
         return ReportFailure(QStringLiteral("Unable to open Communications Port."));
-    if (!ReadVersions(m_versions))
+    if (!m_protocol.ReadVersions(m_versions))
         return ReportFailure(QStringLiteral("Unable to communicate with unit.\n\nMake sure it's "
                                             "plugged in and turned on."));
     m_dwUnitSerial = m_versions.m_dwSerial;
@@ -139,14 +140,14 @@ bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
         W32Message(
             QStringLiteral("Unit %1 does not have a valid Serial Number.").arg(m_strUnitSerial));
         quint8 identity[REC_IDENTITY];
-        if (CW32Prompt::Current().IsKeyDown(W32Key::Ctrl) && ReadIdentity(identity)) {
+        if (CW32Prompt::Current().IsKeyDown(W32Key::Ctrl) && m_protocol.ReadIdentity(identity)) {
             QByteArray record(reinterpret_cast<const char*>(identity), REC_IDENTITY);
             Q47SetIdentitySerial(record, n);
-            WriteIdentity(reinterpret_cast<const quint8*>(record.constData()));
+            m_protocol.WriteIdentity(reinterpret_cast<const quint8*>(record.constData()));
         }
         return ReportFailure(QStringLiteral("Invalid Unit serial number."));
     }
-    if (beginPcLink && !PcLink(true)) return CommsFailure();
+    if (beginPcLink && !m_protocol.PcLink(true)) return CommsFailure();
 
     const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
     m_nUnitRow = W32OnMainThread(
@@ -159,11 +160,11 @@ bool CUnitComms::OpenUnit(int index, bool beginPcLink) {
 
 bool CUnitComms::RegisterUnit() {
     quint8 settings[REC_UNIT_SETTINGS];
-    if (!ReadUnitSettings(settings)) return CommsFailure();
+    if (!m_protocol.ReadUnitSettings(settings)) return CommsFailure();
     const QByteArray record(reinterpret_cast<const char*>(settings), REC_UNIT_SETTINGS);
     quint32 words[kQ47ReaderConfigWords];
     QByteArray config;
-    if (ReadReaderConfig(words)) {
+    if (m_protocol.ReadReaderConfig(words)) {
         config.fill('\0', 4 * kQ47ReaderConfigWords);
         for (int i = 0; i < kQ47ReaderConfigWords; ++i)
             Q47Put32(config, 4 * i, words[i]);
@@ -194,8 +195,9 @@ bool CUnitComms::CloseUnit() {
     // Even after a quit request the Unit is told that the link ends, or it stays on its PC link
     // screen. The end of the link only reaches a Unit whose link is open.
     const CW32QuitDeferral closing;
-    if (m_bPcLinkOn && OpenedDevice().m_nKind != CQ47CommsDevice::kNone) PcLink(false);
+    if (m_bPcLinkOn && m_protocol.OpenedDevice().m_nKind != CQ47CommsDevice::kNone)
+        m_protocol.PcLink(false);
     m_bPcLinkOn = false;
-    CloseDevice();
+    m_protocol.CloseDevice();
     return true;
 }

@@ -26,7 +26,7 @@ class QThread;
 // firmware folder; empty when neither has it.
 QString UnitFirmwarePath(const QString& name);
 
-class CUnitComms : public CQ47CommsRouter {
+class CUnitComms {
 public:
     static constexpr int kCurrentFirmware = 106;
     static constexpr int kCurrentReader = 103;
@@ -41,7 +41,9 @@ public:
     // lives on the main thread and outlives this object.
     CUnitComms(CQ47Database& db, CW32Progress& progress);
     // Ends a run still going (cancelled) before it goes.
-    ~CUnitComms() override;
+    ~CUnitComms();
+    CUnitComms(const CUnitComms&) = delete;
+    CUnitComms& operator=(const CUnitComms&) = delete;
 
     // One of the operations below.
     using Operation = std::function<bool(CUnitComms&)>;
@@ -151,6 +153,7 @@ private:
     bool ProgramWifiModule(const QByteArray& package);
     bool RestoreReaderConfig(const quint32 (&words)[kQ47ReaderConfigWords]);
 
+    CQ47CommsRouter m_protocol; // the open Unit's link and the exchanges over it
     CQ47Database& m_db;
     CW32Instance m_syncLock;                // one synchronisation at a time, across processes
     std::unique_ptr<ProgressRelay> m_relay; // the run's report seen from its threads

@@ -31,9 +31,10 @@ bool CUnitComms::ConfigureUnitSettings() {
     m_progress.Step(1);
 
     QByteArray identity(REC_IDENTITY, '\0');
-    if (!ReadIdentity(reinterpret_cast<quint8*>(identity.data()))) return CommsFailure();
+    if (!m_protocol.ReadIdentity(reinterpret_cast<quint8*>(identity.data()))) return CommsFailure();
     const quint8 oem = quint8(Setting(QStringLiteral("UnitOEM")));
-    if (Q47SetIdentityOem(identity, oem) && !WriteIdentity(Bytes(identity))) return CommsFailure();
+    if (Q47SetIdentityOem(identity, oem) && !m_protocol.WriteIdentity(Bytes(identity)))
+        return CommsFailure();
     m_progress.Step(1);
 
     int connectivity = -1;
@@ -41,14 +42,15 @@ bool CUnitComms::ConfigureUnitSettings() {
     m_progress.Step(1);
 
     QByteArray settings(REC_UNIT_SETTINGS, '\0');
-    if (!ReadUnitSettings(reinterpret_cast<quint8*>(settings.data()))) return CommsFailure();
+    if (!m_protocol.ReadUnitSettings(reinterpret_cast<quint8*>(settings.data())))
+        return CommsFailure();
     W32OnMainThread([&] {
         Q47PatchUnitSettings(settings,
                              m_db.Table(TBL_UNITS).GetValue(m_nUnitRow, QStringLiteral("Name")),
                              m_db.ReadSetting(QStringLiteral("UnitLogin")),
                              m_db.ReadSetting(QStringLiteral("UnitTimeout")), connectivity);
     });
-    if (!WriteUnitSettings(Bytes(settings))) return CommsFailure();
+    if (!m_protocol.WriteUnitSettings(Bytes(settings))) return CommsFailure();
     RecordDeviceWork(m_db, {Audit::kConfigSent, m_strUnitSerial, "Settings, Units", {}, "sent"});
     m_progress.Step(1);
     m_progress.Fill(1);
@@ -57,14 +59,14 @@ bool CUnitComms::ConfigureUnitSettings() {
 
 // The Wi-Fi block goes through a USB Unit only; a Unit on Wi-Fi keeps its own.
 bool CUnitComms::ConfigureWifi(int& connectivity) {
-    if (OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) return true;
+    if (m_protocol.OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) return true;
     quint32 module = 0;
-    if (!WifiModule(module)) return CommsFailure();
+    if (!m_protocol.WifiModule(module)) return CommsFailure();
     if (!module) return true;
     QByteArray block(REC_WIFI, '\0');
     int length = 0;
-    if (!WifiConfig(kQ47WifiConfigRead, 0, reinterpret_cast<quint8*>(block.data()), length,
-                    REC_WIFI, 2) ||
+    if (!m_protocol.WifiConfig(kQ47WifiConfigRead, 0, reinterpret_cast<quint8*>(block.data()),
+                               length, REC_WIFI, 2) ||
         length != REC_WIFI) // a short block written back would clobber the module's settings
         return CommsFailure();
     W32OnMainThread([&] {
@@ -74,8 +76,8 @@ bool CUnitComms::ConfigureWifi(int& connectivity) {
                           Q47PasswordKey());
     });
     length = REC_WIFI;
-    if (!WifiConfig(kQ47WifiConfigWrite, 0, reinterpret_cast<quint8*>(block.data()), length,
-                    REC_WIFI, 2))
+    if (!m_protocol.WifiConfig(kQ47WifiConfigWrite, 0, reinterpret_cast<quint8*>(block.data()),
+                               length, REC_WIFI, 2))
         return CommsFailure();
     return true;
 }
@@ -121,10 +123,10 @@ bool CUnitComms::UpdateUnitProtocols() {
     const SListRecords list = W32OnMainThread([this] { return BuildProtocols(); });
     m_progress.SetLine(1, QStringLiteral("Updating Unit Protocols"));
     m_progress.SetRange(1, list.m_nRows + 1);
-    if (!EraseProtocols()) return CommsFailure();
+    if (!m_protocol.EraseProtocols()) return CommsFailure();
     m_progress.Step(1);
     for (int slot = 0; slot < list.m_records.size(); ++slot) {
-        if (!WriteProtocol(slot, Bytes(list.m_records[slot]))) return CommsFailure();
+        if (!m_protocol.WriteProtocol(slot, Bytes(list.m_records[slot]))) return CommsFailure();
         m_progress.Step(1);
     }
     RecordDeviceWork(m_db, {Audit::kConfigSent,
@@ -172,15 +174,16 @@ bool CUnitComms::UpdateUnitUsers() {
     QList<QByteArray> kept;
     for (int slot = 0; slot < kQ47UserSlots; ++slot) {
         QByteArray record(REC_USER, '\0');
-        if (!ReadUser(slot, reinterpret_cast<quint8*>(record.data()))) return CommsFailure();
+        if (!m_protocol.ReadUser(slot, reinterpret_cast<quint8*>(record.data())))
+            return CommsFailure();
         if (Q47Get32(record, 0) != 0) kept.append(record);
     }
     const SListRecords list = W32OnMainThread([&] { return BuildUsers(kept); });
     m_progress.SetRange(1, list.m_nRows + 1);
-    if (!EraseUsers()) return CommsFailure();
+    if (!m_protocol.EraseUsers()) return CommsFailure();
     m_progress.Step(1);
     for (int slot = 0; slot < list.m_records.size(); ++slot) {
-        if (!WriteUser(slot, Bytes(list.m_records[slot]))) return CommsFailure();
+        if (!m_protocol.WriteUser(slot, Bytes(list.m_records[slot]))) return CommsFailure();
         m_progress.Step(1);
     }
     RecordDeviceWork(
@@ -205,9 +208,9 @@ bool CUnitComms::UpdateUnitWorkList() {
     const SListRecords list = W32OnMainThread([this] { return BuildWorkList(); });
     m_progress.SetLine(1, QStringLiteral("Preparing Sample Work List"));
     m_progress.SetRange(1, list.m_nRows);
-    if (!EraseWorklist()) return CommsFailure();
+    if (!m_protocol.EraseWorklist()) return CommsFailure();
     for (const QByteArray& record : list.m_records) {
-        if (!WriteWorklist(Bytes(record))) return CommsFailure();
+        if (!m_protocol.WriteWorklist(Bytes(record))) return CommsFailure();
         m_progress.Step(1);
     }
     RecordDeviceWork(

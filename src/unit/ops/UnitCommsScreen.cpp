@@ -19,7 +19,7 @@ bool CUnitComms::CaptureUnitScreenshot(const std::function<QString(const QImage&
         return ReportFailure(unit.LastError(), false);
     m_progress.SetLine(0, QStringLiteral("Capturing Unit %1 Screenshot").arg(unit.m_strUnitSerial));
     QImage image;
-    bool ok = unit.Screenshot(image, &m_progress, 0);
+    bool ok = unit.m_protocol.Screenshot(image, &m_progress, 0);
     unit.CloseUnit();
     if (!ok) {
         ReportFailure(QStringLiteral("Capture Failed!"), false);
@@ -47,9 +47,9 @@ int CUnitComms::PassBarcode(const QString& unitName, const QString& text) {
         return -1;
     }
     if (outcome != 0)
-        W32Message(
-            QStringLiteral("NOTE: %1.\n\nPlease check the ").arg(BarcodeOutcomeText(outcome)) +
-            unit + QStringLiteral(" Unit operating mode and rescan the barcode."));
+        W32Message(QStringLiteral("NOTE: %1.\n\nPlease check the ")
+                       .arg(CQ47Comms::BarcodeOutcomeText(outcome)) +
+                   unit + QStringLiteral(" Unit operating mode and rescan the barcode."));
     port.CloseDevice();
     return outcome;
 }

@@ -33,7 +33,7 @@ bool CUnitComms::CheckSoftwareUpdate() {
     if (!IsSoftwareCurrent(false) || UpdateLeftUnfinished() ||
         CW32Prompt::Current().IsKeyDown(W32Key::Ctrl)) {
         m_progress.Step(1);
-        if (OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) {
+        if (m_protocol.OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) {
             W32Message(QStringLiteral("Unit %1: Unit Software update required.\n\nHOWEVER: Updates "
                                       "cannot be performed wirelessly. Please plug the unit in to "
                                       "the USB port of your computer.")
@@ -55,7 +55,7 @@ bool CUnitComms::CheckSoftwareUpdate() {
             return ReportFailure(QStringLiteral("Unit Software update required.\n\nThe Unit still "
                                                 "reports old software after the update."));
         ReportEvent(QStringLiteral("New software installed."));
-        if (!PcLink(true)) return CommsFailure();
+        if (!m_protocol.PcLink(true)) return CommsFailure();
         m_bPcLinkOn = true;
     }
     m_progress.Fill(1);

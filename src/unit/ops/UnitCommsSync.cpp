@@ -38,7 +38,8 @@ bool CUnitComms::RecordSyncTime() {
 }
 
 bool CUnitComms::SendTime() {
-    return SetTime(Setting(QStringLiteral("TimeFormat")), Setting(QStringLiteral("DateFormat")));
+    return m_protocol.SetTime(Setting(QStringLiteral("TimeFormat")),
+                              Setting(QStringLiteral("DateFormat")));
 }
 
 bool CUnitComms::SynchroniseTimeAndDate() {

@@ -151,7 +151,7 @@ bool CUnitComms::UpdateUnitSoftware() {
     if (!done) return UpdateFailed(2, why);
     if (W32QuitRequested()) return UpdateFailed(2, cancelled);
     stage(3);
-    if (!ProgramReader(images.m_reader) || !WaitForReader(kReaderWaitMs))
+    if (!m_protocol.ProgramReader(images.m_reader) || !m_protocol.WaitForReader(kReaderWaitMs))
         return UpdateFailed(3, QStringLiteral("the reader processor could not be programmed."));
     if (W32QuitRequested()) return UpdateFailed(3, cancelled);
     stage(4);
@@ -175,9 +175,9 @@ bool CUnitComms::BackupReaderConfig(quint32 (&words)[kQ47ReaderConfigWords]) {
     const QString field = QStringLiteral("Config");
     QByteArray config(4 * kQ47ReaderConfigWords, '\0');
     quint32 first = 0;
-    if (!ReaderRequest(kQ47ReaderConfig0, 0, 0, first)) return false;
+    if (!m_protocol.ReaderRequest(kQ47ReaderConfig0, 0, 0, first)) return false;
     if (first != 0) {
-        if (!ReadReaderConfig(words)) return false;
+        if (!m_protocol.ReadReaderConfig(words)) return false;
         for (int i = 0; i < kQ47ReaderConfigWords; ++i)
             Q47Put32(config, 4 * i, words[i]);
         W32OnMainThread(
@@ -196,10 +196,11 @@ bool CUnitComms::BackupReaderConfig(quint32 (&words)[kQ47ReaderConfigWords]) {
 // An update cut short after the reader was programmed leaves a Unit that reports current
 // software but whose reader has no configuration, while the Units row keeps the copy.
 bool CUnitComms::UpdateLeftUnfinished() {
-    if (OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) return false;
+    if (m_protocol.OpenedDevice().m_nKind != CQ47CommsDevice::kUsb) return false;
     quint32 first = 0;
     QByteArray config;
-    return ReaderRequest(kQ47ReaderConfig0, 0, 0, first) && first == 0 && W32OnMainThread([&] {
+    return m_protocol.ReaderRequest(kQ47ReaderConfig0, 0, 0, first) && first == 0 &&
+           W32OnMainThread([&] {
                return m_db.Table(TBL_UNITS).GetBytes(m_nUnitRow, QStringLiteral("Config"), config,
                                                      4 * kQ47ReaderConfigWords);
            }) &&
@@ -216,14 +217,14 @@ bool CUnitComms::ProgramMainProcessor(const QString& mainImage, QString& why) {
         return false;
     }
     // The boot loader speaks over the USB Unit's serial port itself.
-    CW32Comms* port = SerialPort();
+    CW32Comms* port = m_protocol.SerialPort();
     if (!port) {
         why = CW32Download::InitiateFailure();
         return false;
     }
     QString result;
     for (int attempt = 0; attempt < 2; ++attempt) { // once more after a fresh restart
-        EnterLoader();
+        m_protocol.EnterLoader();
         port->SetBaudrate(kLoaderBaud, 8);
         result = loader.Download(*port, 0, false);
         if (result.isNull()) break;
@@ -237,7 +238,7 @@ bool CUnitComms::ProgramMainProcessor(const QString& mainImage, QString& why) {
     loader.SendText(*port, "G 0 T\n", "", 500);
     port->SetBaudrate(kUnitBaud, 8);
     port->Purge();
-    if (WaitForUnit(kUnitWaitMs)) return true;
+    if (m_protocol.WaitForUnit(kUnitWaitMs)) return true;
     why = QStringLiteral("the Unit did not answer after its new software was started.");
     return false;
 }
@@ -246,22 +247,24 @@ bool CUnitComms::ProgramWifiModule(const QByteArray& package) {
     QList<SWifiRegion> regions;
     quint8 needed = 0;
     if (!ParseWifiPackage(package, regions) ||
-        !WifiImage(kQ47WifiStepQuery, 0, 0, nullptr, 0, &needed))
+        !m_protocol.WifiImage(kQ47WifiStepQuery, 0, 0, nullptr, 0, &needed))
         return false;
     if (!needed) return true; // the module is current (or there is none)
     quint8 reply = 0;
-    if (!WifiImage(kQ47WifiStepStart, 0, 0, nullptr, 0, &reply) || !reply) return false;
+    if (!m_protocol.WifiImage(kQ47WifiStepStart, 0, 0, nullptr, 0, &reply) || !reply) return false;
     for (int i = 0; i < regions.size(); ++i)
-        if (!WifiImageRegion(i, regions[i].address, regions[i].data,
-                             reinterpret_cast<const quint8*>(regions[i].check.constData())))
+        if (!m_protocol.WifiImageRegion(
+                i, regions[i].address, regions[i].data,
+                reinterpret_cast<const quint8*>(regions[i].check.constData())))
             return false;
-    return WifiImage(kQ47WifiStepFinish, 0, 0, nullptr, 0, &reply) && reply;
+    return m_protocol.WifiImage(kQ47WifiStepFinish, 0, 0, nullptr, 0, &reply) && reply;
 }
 
 bool CUnitComms::RestoreReaderConfig(const quint32 (&words)[kQ47ReaderConfigWords]) {
     quint32 echo = 0;
-    if (!ReaderRequest(kQ47ReaderWriteConfig0, 0, words[0], echo)) return false;
+    if (!m_protocol.ReaderRequest(kQ47ReaderWriteConfig0, 0, words[0], echo)) return false;
     for (int c = 0; c + 1 < kQ47ReaderConfigWords; ++c)
-        if (!ReaderRequest(kQ47ReaderWriteConfig, quint16(c), words[c + 1], echo)) return false;
-    return ReadVersions(m_versions);
+        if (!m_protocol.ReaderRequest(kQ47ReaderWriteConfig, quint16(c), words[c + 1], echo))
+            return false;
+    return m_protocol.ReadVersions(m_versions);
 }

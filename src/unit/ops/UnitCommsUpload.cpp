@@ -44,8 +44,10 @@ bool CUnitComms::ReadCached(QHash<quint32, QByteArray>& cache, quint32 uid, bool
     if (it == cache.constEnd()) {
         quint8 buffer[REC_PROTOCOL];
         const int size = user ? REC_USER : REC_PROTOCOL;
-        if (!(user ? ReadUserById(uid, buffer) : ReadProtocolById(uid, buffer))) return false;
-        if (RecordId(buffer) == 0) return true; // the Unit has no such record
+        if (!(user ? m_protocol.ReadUserById(uid, buffer)
+                   : m_protocol.ReadProtocolById(uid, buffer)))
+            return false;
+        if (CQ47Comms::RecordId(buffer) == 0) return true; // the Unit has no such record
         it = cache.insert(uid, Record(buffer, size));
     }
     *record = &it.value();
@@ -57,7 +59,7 @@ bool CUnitComms::ReadKinetic(int number, int count, QList<float>& readings, int&
     // Continuations follow their test; none can follow the largest number.
     for (qint32 at = number; readings.size() < count && at < kLastNumber; ++type) {
         quint8 buffer[REC_RESULT];
-        if (!ReadResult(quint32(at + 1), buffer)) return false;
+        if (!m_protocol.ReadResult(quint32(at + 1), buffer)) return false;
         const QByteArray record = Record(buffer, REC_RESULT);
         const qint32 got = qint32(Q47Get32(record, 0));
         if (got == 0 || Q47Get8(record, 4) != type) break;
@@ -78,7 +80,7 @@ bool CUnitComms::UploadResults() {
     qint32 next = 1;
     for (int round = 1; round <= kMaxResults; ++round) {
         quint8 buffer[REC_RESULT];
-        if (!ReadResult(quint32(next), buffer)) return CommsFailure();
+        if (!m_protocol.ReadResult(quint32(next), buffer)) return CommsFailure();
         CQ47ResultRecord r;
         r.Decode(Record(buffer, REC_RESULT));
         if (r.m_nNumber == 0) break;
@@ -116,7 +118,7 @@ bool CUnitComms::UploadResults() {
     if (read == 0) return true;
     m_progress.SetLine(1, QStringLiteral("Deleting uploaded Test Results from Unit"));
     m_progress.SetRange(1, 1);
-    if (!EraseResults()) return CommsFailure();
+    if (!m_protocol.EraseResults()) return CommsFailure();
     m_progress.Fill(1);
     return true;
 }
