@@ -146,18 +146,15 @@ private:
     int TakeServerUnit(int index, std::unique_ptr<CW32Database>& lock);
     bool RemoveWorkList(const QList<int>& uids);
 
-    // Software update of an out-of-date USB Unit (UnitCommsUpdate.cpp).
-    struct SUpdateImages;
+    // Software update of an out-of-date USB Unit (UnitCommsUpdate.cpp; the Unit side is a
+    // UnitUpdate).
     bool UpdateUnitSoftware();
     bool UpdateLeftUnfinished();
     bool MayStartUpdate();
     bool UpdateFailed(int stage, const QString& why);
     bool BackupReaderConfig(quint32 (&words)[kQ47ReaderConfigWords]);
-    bool ProgramMainProcessor(const QString& mainImage, QString& why);
-    bool ProgramWifiModule(const QByteArray& package);
-    bool RestoreReaderConfig(const quint32 (&words)[kQ47ReaderConfigWords]);
 
-    CQ47CommsRouter m_protocol; // the open Unit's link and the exchanges over it
+    CQ47CommsRouter m_protocol;             // the open Unit's link and the exchanges over it
     CQ47Database& m_db;                     // the window's: its tables, read on the main thread
     std::shared_ptr<DatabaseOwner> m_owner; // the run's writes, shared by its sessions
     CW32Instance m_syncLock;                // one synchronisation at a time, across processes
