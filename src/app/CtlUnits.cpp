@@ -6,6 +6,7 @@
 #include "db/Q47Database.h"
 #include "platform/AppValues.h"
 #include "platform/W32Format.h"
+#include "unit/ops/UnitBarcode.h"
 #include "unit/ops/UnitComms.h"
 #include "unit/ops/UnitEndpoints.h"
 
@@ -106,7 +107,7 @@ int Barcode(const QStringList& args, const CtlContext&) {
     if (Usage(args, 2, "barcode NAME TEXT")) return CTL_USAGE;
     QStringList usb;
     if (!CQ47CommsRouter::ListUsbUnits(usb, true)) return CTL_NOT_STARTED;
-    const int outcome = CUnitComms::PassBarcode(args[0], args[1]);
+    const int outcome = PassUnitBarcode(args[0], args[1]);
     if (outcome < 0) return CTL_FAILED;
     CtlOut(CQ47Comms::BarcodeOutcomeText(outcome));
     return outcome == 0 ? CTL_OK : CTL_FAILED;

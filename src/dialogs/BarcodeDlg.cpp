@@ -1,6 +1,7 @@
 #include "dialogs/BarcodeDlg.h"
 
-#include "unit/ops/UnitComms.h"
+#include "unit/ops/UnitBarcode.h"
+#include "unit/protocol/Q47CommsRouter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -176,7 +177,7 @@ void CBarcodeDlg::Send() {
     auto outcome = std::make_shared<int>(-1);
     QThread* sender =
         QThread::create([outcome, unit = m_list->currentText(), text = m_edit->text()] {
-            *outcome = CUnitComms::PassBarcode(unit, text);
+            *outcome = PassUnitBarcode(unit, text);
         });
     connect(sender, &QThread::finished, sender, &QObject::deleteLater);
     connect(sender, &QThread::finished, this, [this, outcome] { Sent(*outcome); });

@@ -80,9 +80,6 @@ public:
     // nothing, or the text of its failure. The status says doneText when it was delivered.
     bool CaptureUnitScreenshot(const std::function<QString(const QImage&)>& deliver,
                                const QString& doneText);
-    // Passes a barcode to the USB Unit `unitName` through its own serial port. Returns the
-    // Unit's outcome code (0 processed), or -1 when the port or the Unit failed.
-    static int PassBarcode(const QString& unitName, const QString& text);
 
     bool OpenUnit(int index, bool beginPcLink);
     bool CloseUnit();

@@ -1,5 +1,4 @@
-// Screenshot of the first Unit, and barcodes passed to a USB Unit.
-#include "platform/AppValues.h"
+// Screenshot of the first Unit.
 #include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Prompt.h"
@@ -30,26 +29,4 @@ bool CUnitComms::CaptureUnitScreenshot(const std::function<QString(const QImage&
     }
     m_progress.Finish(ok ? doneText : m_strLastError, !ok, 0);
     return ok;
-}
-
-int CUnitComms::PassBarcode(const QString& unitName, const QString& text) {
-    const QString unit = CAppValues::Get().m_strUnitName;
-    CQ47CommsRouter port;
-    if (!port.OpenDevice({CQ47CommsDevice::kUsb, unitName, {}})) {
-        W32Message(QStringLiteral("Unable to open USB Virtual COM Port."));
-        return -1;
-    }
-    quint8 outcome = 0;
-    if (!port.SendBarcode(text, outcome)) {
-        W32Message(QStringLiteral("Unable to communicate with the selected ") + unit +
-                   QStringLiteral(" Unit.\n\nMake sure it's plugged in and turned on."));
-        port.CloseDevice();
-        return -1;
-    }
-    if (outcome != 0)
-        W32Message(QStringLiteral("NOTE: %1.\n\nPlease check the ")
-                       .arg(CQ47Comms::BarcodeOutcomeText(outcome)) +
-                   unit + QStringLiteral(" Unit operating mode and rescan the barcode."));
-    port.CloseDevice();
-    return outcome;
 }
