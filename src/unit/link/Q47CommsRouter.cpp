@@ -139,3 +139,19 @@ bool CQ47CommsRouter::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) 
         return false;
     }
 }
+
+int CQ47CommsRouter::ReadRun(quint8* pBuffer, int nCount, int nGapMs) {
+    switch (m_device.m_nKind) {
+    case CQ47CommsDevice::kUsb:
+        return CQ47Comms::ReadRun(pBuffer, nCount, nGapMs);
+    case CQ47CommsDevice::kWifi: {
+        // The whole reply is already here.
+        const int nTaken = static_cast<int>(qMin<qsizetype>(qMax(nCount, 0), m_rx.size()));
+        memcpy(pBuffer, m_rx.constData(), nTaken);
+        m_rx.remove(0, nTaken);
+        return nTaken;
+    }
+    default:
+        return 0;
+    }
+}
