@@ -151,6 +151,23 @@ protected:
                   QStringLiteral("%1|%1|%1").arg(kUnits));
     }
 
+    // The samples whose removal from the work list the audit trail holds before the last merge
+    // of the Units this PC stored.
+    QSet<QString> GoneBeforeLastMerge(int pc) {
+        QStringList units;
+        for (int serial = kFirstSerial; serial < kFirstSerial + kUnits; ++serial)
+            if (m_pc[pc].Added(serial)) units << "'" + Digits(serial) + "'";
+        if (units.isEmpty()) return {};
+        const QString gone = Sql(
+            "SELECT string_agg(\"OldValue\", ',') FROM \"AuditTrail\" WHERE \"Action\" = "
+            "'delete' AND \"TableName\" = 'WorkList' AND \"FieldName\" = 'SampleID' AND \"Seq\" < "
+            "(SELECT max(\"Seq\") FROM \"AuditTrail\" WHERE \"Action\" = 'merge results' AND "
+            "\"RecordKey\" IN (" +
+            units.join(',') + "))");
+        const QStringList samples = gone.split(',', Qt::SkipEmptyParts);
+        return QSet<QString>(samples.begin(), samples.end());
+    }
+
     CUnitSim m_sim;
     SPc m_pc[2];
 };
@@ -174,7 +191,10 @@ TEST_F(CtlServerSyncTest, TwoPcsShareTenUnitsEachTakenByOne) {
         tested[first ? 0 : 1] |= TestedBy(serial);
     }
     // Each Unit's work list went out after every merge of its PC's run: none of the samples
-    // that PC's Units tested, every sample nobody tested.
+    // that PC's Units tested, nor any that the other PC's merges had taken off the work list
+    // before that run's last merge; every sample nobody tested.
+    for (int pc = 0; pc < 2; ++pc)
+        tested[pc] |= GoneBeforeLastMerge(pc);
     for (const QJsonValue& v : m_sim.State()["units"].toArray()) {
         const QJsonObject unit = v.toObject();
         const int serial = unit["serial"].toInt();

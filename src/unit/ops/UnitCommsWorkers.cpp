@@ -25,6 +25,7 @@ struct CUnitComms::SUnitRun {
     // another PC, -1 failed).
     std::unique_ptr<CW32Database> m_lock;
     int m_nTaken = 1;
+    bool m_bWorkListRead = true; // on a server: the work list was read again after the merges
 };
 
 namespace {
@@ -80,8 +81,17 @@ void CUnitComms::SynchroniseBatch(QList<SUnitRun*>& batch) {
     const auto arrive = [&] {
         QMutexLocker lock(&mutex);
         if (++arrived < batch.size()) return;
-        for (SUnitRun* unit : std::as_const(batch))
+        // Other PCs merge meanwhile: the work list is read again after this batch's merges, so
+        // a sample that another PC's Unit tested and stored by then is not sent.
+        const bool read = !m_db.OnServer() || W32OnMainThread([this] {
+            const bool ok = m_db.ReReadTable(m_db.Table(TBL_WORKLIST));
+            if (m_onTableSaved) m_onTableSaved(TBL_WORKLIST);
+            return ok;
+        });
+        for (SUnitRun* unit : std::as_const(batch)) {
+            unit->m_bWorkListRead = read;
             unit->m_go.release();
+        }
     };
     // The tables are read again once for the whole batch, before any worker holds a row of them.
     if (m_db.OnServer())
@@ -114,8 +124,11 @@ void CUnitComms::RunUnit(SUnitRun& unit, const std::function<void()>& arrived) {
         const UploadStep step = session.SyncUpload(unit.m_nTaken);
         arrived();
         unit.m_go.acquire();
-        ok = step == UploadStep::Skipped ||
-             (step == UploadStep::Uploaded && !W32QuitRequested() && session.SyncConfigure());
+        if (step == UploadStep::Uploaded && !unit.m_bWorkListRead)
+            session.ReportFailure(
+                session.DatabaseFailure(QStringLiteral("Failed to read the sample work list.")));
+        ok = step == UploadStep::Skipped || (step == UploadStep::Uploaded && unit.m_bWorkListRead &&
+                                             !W32QuitRequested() && session.SyncConfigure());
         if (ok && step == UploadStep::Uploaded) progress.SetLine(1, QStringLiteral("Complete"));
         if (!ok && (step == UploadStep::Uploaded || step == UploadStep::FailedAfterOpen))
             session.ReportEvent(QStringLiteral("Failed to fully synchronise"));
