@@ -196,7 +196,14 @@ bool CUnitComms::RemoveWorkList(const QList<int>& uids) {
         if (row >= 0) worklist.DeleteRecord(row);
         m_progress.Step(1);
     }
-    if (!SaveTable(TBL_WORKLIST)) return false;
+    if (!SaveTable(TBL_WORKLIST)) {
+        // On a server another PC may have changed one of these samples meanwhile. Its deletion
+        // must not stay in the table to fail the next Unit's save as well: this Unit keeps its
+        // results, and the next run takes the sample off.
+        if (m_db.OnServer() && m_db.ReReadTable(worklist) && m_onTableSaved)
+            m_onTableSaved(TBL_WORKLIST);
+        return false;
+    }
     m_progress.Fill(1);
     return true;
 }
