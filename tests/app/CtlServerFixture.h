@@ -30,21 +30,23 @@ protected:
         m_strUsbDir = m_dir.Path("nousb");
     }
 
-    QProcess* Start(const QStringList& args, QProcess& p) {
+    // Starts pq47ctl on `target`, the test's database when empty.
+    QProcess* Start(const QStringList& args, QProcess& p, const QString& target = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PQ47_VIRTUAL_USB_DIR", m_strUsbDir);
         env.insert("XDG_RUNTIME_DIR", m_dir.Path());
         env.insert("XDG_CONFIG_HOME", m_dir.Path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.Path());
-        p.start(CtlProgram(),
-                QStringList{"--data-dir", m_dir.Path("data"), "--database", m_strTarget} + args);
+        p.start(CtlProgram(), QStringList{"--data-dir", m_dir.Path("data"), "--database",
+                                          target.isEmpty() ? m_strTarget : target} +
+                                  args);
         return &p;
     }
     int Finish(QProcess& p) { return FinishCtl(p, &m_strOut, &m_strErr, 120000); }
-    int Run(const QStringList& args) {
+    int Run(const QStringList& args, const QString& target = {}) {
         QProcess p;
-        Start(args, p);
+        Start(args, p, target);
         return Finish(p);
     }
     QString Sql(const QString& sql) { return SharedPgServer().Psql(m_strName, sql); }
