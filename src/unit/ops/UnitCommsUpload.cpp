@@ -190,20 +190,22 @@ bool CUnitComms::AppendResult(const CW32DatabaseTable& rows, int i, const QStrin
 bool CUnitComms::RemoveWorkList(const QList<int>& uids) {
     CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
     m_progress.SetLine(1, QStringLiteral("Updating Worklist"));
+    // On a server other PCs change the work list meanwhile: the samples come off the rows as they
+    // are now, so another PC's change of one does not refuse this save, and a refused deletion
+    // does not stay in the table to refuse the next Unit's.
+    if (m_db.OnServer()) {
+        if (!m_db.ReReadTable(worklist))
+            return ReportFailure(
+                DatabaseFailure(QStringLiteral("Failed to read the sample work list.")));
+        if (m_onTableSaved) m_onTableSaved(TBL_WORKLIST);
+    }
     m_progress.SetRange(1, int(uids.size()));
     for (int uid : uids) {
         const int row = worklist.FindRecordByNumber(QStringLiteral("UID"), uid);
         if (row >= 0) worklist.DeleteRecord(row);
         m_progress.Step(1);
     }
-    if (!SaveTable(TBL_WORKLIST)) {
-        // On a server another PC may have changed one of these samples meanwhile. Its deletion
-        // must not stay in the table to fail the next Unit's save as well: this Unit keeps its
-        // results, and the next run takes the sample off.
-        if (m_db.OnServer() && m_db.ReReadTable(worklist) && m_onTableSaved)
-            m_onTableSaved(TBL_WORKLIST);
-        return false;
-    }
+    if (!SaveTable(TBL_WORKLIST)) return false;
     m_progress.Fill(1);
     return true;
 }
