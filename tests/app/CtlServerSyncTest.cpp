@@ -1,6 +1,6 @@
 // Two PCs (two pq47ctl processes started at the same moment) synchronising ten Units, five on
-// USB and five on Wi-Fi, into one database of the private PostgreSQL cluster; and the same with
-// one PC killed mid-run and a run after it.
+// USB and five on Wi-Fi, into one database of the private PostgreSQL cluster; one PC while a
+// sample is changed elsewhere; and two PCs with one killed mid-run and a run after them.
 #include "app/CtlServerFixture.h"
 #include "common/UnitSim.h"
 
