@@ -69,6 +69,13 @@ CQ47Database::CQ47Database(const QString& dataDir, CW32Progress* progress, Use u
     Open();
 }
 
+CQ47Database::CQ47Database(const CQ47Database& opened, Side)
+    : m_strDataDir(opened.m_strDataDir), m_strTarget(opened.m_strTarget), m_use(opened.m_use),
+      m_nDbVersion(opened.m_nDbVersion), m_strDbCode(opened.m_strDbCode) {
+    CreateTables();
+    SetSaveTrail(true);
+}
+
 CQ47Database::~CQ47Database() = default;
 
 void CQ47Database::CreateTables() {
@@ -104,6 +111,11 @@ bool CQ47Database::SaveTable(CQ47DatabaseTable& table) {
     if (!TakeSaveReason(table)) return false;
     Scope scope(*this, true);
     return scope.Ok() && CW32Database::SaveTable(table);
+}
+
+bool CQ47Database::SaveRows(CW32DatabaseTable& rows) {
+    Scope scope(*this, true);
+    return scope.Ok() && CW32Database::SaveTable(rows);
 }
 
 bool CQ47Database::SaveAll() {

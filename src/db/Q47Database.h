@@ -52,6 +52,10 @@ public:
                           Use use = Use::Change);
     // Only the catalogue of empty tables, no file (for merges and tests).
     CQ47Database();
+    // A second connection to the database `opened` uses, for another thread: its tables are
+    // not read and nothing is checked (`opened` did that).
+    struct Side {};
+    CQ47Database(const CQ47Database& opened, Side);
     ~CQ47Database() override;
 
     OpenResult Open();
@@ -95,6 +99,9 @@ public:
     bool ReReadTable(CQ47DatabaseTable& table);
     bool SaveTable(CQ47DatabaseTable& table);
     bool SaveAll();
+    // Saves rows held apart from the tables (in a Shape() of one: new, changed or deleted rows)
+    // in one transaction, with their audit entries; on success they are marked stored.
+    bool SaveRows(CW32DatabaseTable& rows);
     int AddRecord(CQ47DatabaseTable& table, int source = -1);
     QString NewUID(CQ47DatabaseTable& table);
     // `count` consecutive new identifiers in one counter update: the first, 0 when none.

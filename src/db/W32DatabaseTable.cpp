@@ -146,6 +146,29 @@ void CW32DatabaseTable::DeleteRecord(int position) {
     m_bChanged = true;
 }
 
+CW32DatabaseTable CW32DatabaseTable::Shape() const {
+    CW32DatabaseTable shape(m_strName);
+    shape.m_fields = m_fields;
+    shape.m_default = m_default;
+    shape.m_nReferenceField = m_nReferenceField;
+    return shape;
+}
+
+int CW32DatabaseTable::AddStored(const CW32DatabaseRecord& record) {
+    m_records.push_back(record);
+    m_records.back().m_bNew = m_records.back().m_bChanged = false;
+    const int position = GetRecordCount() - 1;
+    if (m_bIndexed) m_index.insert(W32ToInt(record.GetValue(0)), position);
+    return position;
+}
+
+void CW32DatabaseTable::RemoveStored(int position) {
+    if (position < 0 || position >= GetRecordCount()) return;
+    m_index.clear();
+    m_bIndexed = false;
+    m_records.erase(m_records.begin() + position);
+}
+
 int CW32DatabaseTable::FindRecord(const QString& field, const QString& text) const {
     const int index = GetFieldIndex(field);
     if (index < 0) return -1;

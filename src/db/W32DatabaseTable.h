@@ -49,6 +49,13 @@ public:
     int FindRecord(const QString& field, const QString& text) const;
     int FindRecordByNumber(const QString& field, int number) const;
 
+    // An empty table of the same name, fields and default record, for rows saved apart.
+    CW32DatabaseTable Shape() const;
+    // A row saved apart, taken in as it is stored: nothing for the next save to write.
+    int AddStored(const CW32DatabaseRecord& record);
+    // A row removed from the store apart: gone from here, nothing for the next save to delete.
+    void RemoveStored(int position);
+
     void SetReferenceField(const QString& field);
     void BuildUidIndex();
     bool HasUidIndex() const { return m_bIndexed; }

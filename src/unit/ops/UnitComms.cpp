@@ -2,6 +2,7 @@
 // stage shares.
 #include "unit/ops/UnitComms.h"
 
+#include "db/DatabaseOwner.h"
 #include "firmware/W32IntelHex.h"
 #include "platform/AppValues.h"
 #include "platform/W32MainThread.h"
@@ -31,6 +32,12 @@ CUnitComms::CUnitComms(const CUnitComms& run, int index, CW32Progress& progress)
       m_nRunCount(int(run.m_devices.size())) {
     m_onTableSaved = run.m_onTableSaved;
     m_checkProtectedAction = run.m_checkProtectedAction;
+    m_owner = run.m_owner;
+}
+
+DatabaseOwner& CUnitComms::Owner() {
+    if (!m_owner) m_owner = std::make_shared<DatabaseOwner>(m_db);
+    return *m_owner;
 }
 
 CUnitComms::~CUnitComms() {
@@ -47,17 +54,17 @@ bool CUnitComms::ReportFailure(const QString& text, bool show) {
 
 QString CUnitComms::DatabaseFailure(const QString& text) {
     m_bDatabaseFailed = true;
-    return W32OnMainThread([&] { return DatabaseFailureText(text); });
+    return Owner().Run([&](CQ47Database& db) { return DatabaseFailureText(db, text); });
 }
 
-QString CUnitComms::DatabaseFailureText(const QString& text) {
-    if (!m_db.OnServer()) {
-        if (m_db.HeldByAnother()) return m_db.BusyText();
-        const QString why = m_db.WriteProblem();
+QString CUnitComms::DatabaseFailureText(const CQ47Database& db, const QString& text) {
+    if (!db.OnServer()) {
+        if (db.HeldByAnother()) return db.BusyText();
+        const QString why = db.WriteProblem();
         return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
     }
-    if (!m_db.ServerLost()) return text;
-    const QString reason = m_db.ConnectError().section('\n', 0, 0).trimmed();
+    if (!db.ServerLost()) return text;
+    const QString reason = db.ConnectError().section('\n', 0, 0).trimmed();
     return QStringLiteral("The connection to the database server was lost%1.\n\nWhat was not "
                           "stored stays on the Unit; synchronise again when the server is back.")
         .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
@@ -99,10 +106,43 @@ void CUnitComms::LoadReferenceChecksums() {
         ImageChecksum(QStringLiteral("PQ47RDR.hex"), kReaderImageSize, m_dwReaderChecksum);
 }
 
-bool CUnitComms::SaveTable(Q47Table table) {
-    if (!W32OnMainThread([&] { return m_db.SaveTable(m_db.Table(table)); }))
-        return ReportFailure(DatabaseFailure(QStringLiteral("Failed to save database updates.")));
+bool CUnitComms::SaveRows(CW32DatabaseTable& rows) {
+    if (Owner().Run([&](CQ47Database& db) { return db.SaveRows(rows); })) return true;
+    return ReportFailure(DatabaseFailure(QStringLiteral("Failed to save database updates.")));
+}
+
+void CUnitComms::TableSaved(Q47Table table) {
     if (m_onTableSaved) W32OnMainThread([&] { m_onTableSaved(table); });
+}
+
+// The Unit's row changed by `change`, saved by the database's owner, then the same in the
+// window's table: a row with edits not saved yet keeps them, with this change among them.
+bool CUnitComms::SaveUnitRow(const std::function<void(CW32DatabaseTable&)>& change) {
+    CW32DatabaseTable row = W32OnMainThread([&] {
+        const CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+        CW32DatabaseTable copy = units.Shape();
+        if (m_nUnitRow >= 0 && m_nUnitRow < units.GetRecordCount())
+            copy.AddStored(units.GetRecord(m_nUnitRow));
+        return copy;
+    });
+    if (row.GetRecordCount() != 1)
+        return ReportFailure(QStringLiteral("Failed to save database updates."));
+    const QStringList before = row.GetRecord(0).GetValues();
+    change(row);
+    if (!SaveRows(row)) return false;
+    W32OnMainThread([&] {
+        CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
+        if (m_nUnitRow >= units.GetRecordCount()) return;
+        CW32DatabaseRecord& mine = units.GetRecord(m_nUnitRow);
+        if (!mine.m_bChanged) {
+            mine = row.GetRecord(0);
+            return;
+        }
+        for (int f = 0; f < row.GetFieldCount(); ++f)
+            if (row.GetValue(0, f) != before[f]) units.SetValue(m_nUnitRow, f, row.GetValue(0, f));
+        mine.m_nVersion = row.GetRecord(0).m_nVersion;
+    });
+    TableSaved(TBL_UNITS);
     return true;
 }
 
@@ -167,26 +207,18 @@ bool CUnitComms::RegisterUnit() {
         for (int i = 0; i < kQ47ReaderConfigWords; ++i)
             Q47Put32(config, 4 * i, words[i]);
     }
-    const int row = W32OnMainThread([&] { return AddUnitRow(Q47GetText(record, 1, 30), config); });
-    if (row < 0) return false;
-    m_nUnitRow = row;
+    CW32DatabaseTable row = W32OnMainThread([&] { return m_db.Table(TBL_UNITS).Shape(); });
+    const int at = row.AddRecord(true, int(m_dwUnitSerial));
+    row.SetValue(at, QStringLiteral("SerialNumber"), m_strUnitSerial);
+    row.SetValue(at, QStringLiteral("Name"), Q47GetText(record, 1, 30));
+    if (!config.isEmpty())
+        row.SetBytes(at, QStringLiteral("Config"), config.constData(), int(config.size()));
+    if (!SaveRows(row)) return false;
+    m_nUnitRow =
+        W32OnMainThread([&] { return m_db.Table(TBL_UNITS).AddStored(row.GetRecord(at)); });
+    TableSaved(TBL_UNITS);
     ReportEvent(QStringLiteral("Added new Unit to UNIT SETTINGS."));
     return true;
-}
-
-// On the database's owner: the new Unit's row, saved; -1 when it could not be.
-int CUnitComms::AddUnitRow(const QString& name, const QByteArray& config) {
-    CQ47DatabaseTable& units = m_db.Table(TBL_UNITS);
-    const int row = units.AddRecord(true, int(m_dwUnitSerial));
-    units.SetValue(row, QStringLiteral("SerialNumber"), m_strUnitSerial);
-    units.SetValue(row, QStringLiteral("Name"), name);
-    if (!config.isEmpty())
-        units.SetBytes(row, QStringLiteral("Config"), config.constData(), int(config.size()));
-    if (!SaveTable(TBL_UNITS)) {
-        units.DeleteRecord(row); // a row that never reached the file would block later saves
-        return -1;
-    }
-    return row;
 }
 
 bool CUnitComms::CloseUnit() {

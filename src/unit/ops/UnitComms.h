@@ -4,7 +4,9 @@
 // own (Start, Run) while the main thread goes on with its event loop. It reports everything
 // through the progress report; messages and questions go through the platform prompt to the main
 // thread. A synchronisation works on each Unit on a worker thread of its own, through a session
-// object made there; the tables are touched on the main thread only, the database's one owner.
+// object made there. The window's tables are touched on the main thread only; what the run
+// writes goes through the run's database owner (a thread and a connection of its own), and the
+// window's tables then take in the saved rows.
 #include "db/Q47Database.h"
 #include "platform/W32Instance.h"
 #include "platform/W32Wait.h"
@@ -19,6 +21,7 @@
 #include <memory>
 
 class CW32Progress;
+class DatabaseOwner;
 class ProgressRelay;
 class QThread;
 
@@ -117,14 +120,17 @@ private:
     bool FinishRun(const QList<SUnitRun*>& units);
 
     bool RegisterUnit();
-    int AddUnitRow(const QString& name, const QByteArray& config);
     int Setting(const QString& name);
     SListRecords BuildProtocols();
     SListRecords BuildUsers(const QList<QByteArray>& kept);
     SListRecords BuildWorkList();
     bool StoreResults(CW32DatabaseTable& rows, const QList<int>& worklist);
-    QString DatabaseFailureText(const QString& text);
-    bool SaveTable(Q47Table table);
+    static QString DatabaseFailureText(const CQ47Database& db, const QString& text);
+    // The run's writer of the database, made when first needed.
+    DatabaseOwner& Owner();
+    bool SaveRows(CW32DatabaseTable& rows);
+    bool SaveUnitRow(const std::function<void(CW32DatabaseTable&)>& change);
+    void TableSaved(Q47Table table);
     // What a failed database step says: the server lost, when it was, else `text`.
     QString DatabaseFailure(const QString& text);
     bool CommsFailure() { return ReportFailure(QStringLiteral("Unit communications failure.")); }
@@ -134,9 +140,7 @@ private:
     bool ReadCached(QHash<quint32, QByteArray>& cache, quint32 uid, bool user,
                     const QByteArray** record);
     bool ReadKinetic(int number, int count, QList<float>& readings, int& last);
-    int MergeResults(CW32DatabaseTable& rows, bool& ok);
-    bool AppendResult(const CW32DatabaseTable& rows, int row, const QString& uid);
-    bool IsStoredResult(const QString& resultId);
+    int MergeResults(const CW32DatabaseTable& rows);
     int TakeServerUnit(int index, std::unique_ptr<CW32Database>& lock);
     bool RemoveWorkList(const QList<int>& uids);
 
@@ -151,7 +155,8 @@ private:
     bool ProgramWifiModule(const QByteArray& package);
     bool RestoreReaderConfig(const quint32 (&words)[kQ47ReaderConfigWords]);
 
-    CQ47Database& m_db;
+    CQ47Database& m_db;                     // the window's: its tables, read on the main thread
+    std::shared_ptr<DatabaseOwner> m_owner; // the run's writes, shared by its sessions
     CW32Instance m_syncLock;                // one synchronisation at a time, across processes
     std::unique_ptr<ProgressRelay> m_relay; // the run's report seen from its threads
     CW32Progress& m_progress;

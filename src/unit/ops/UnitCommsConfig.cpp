@@ -49,7 +49,7 @@ bool CUnitComms::ConfigureUnitSettings() {
                              m_db.ReadSetting(QStringLiteral("UnitTimeout")), connectivity);
     });
     if (!WriteUnitSettings(Bytes(settings))) return CommsFailure();
-    RecordDeviceWork(m_db, {Audit::kConfigSent, m_strUnitSerial, "Settings, Units", {}, "sent"});
+    RecordDeviceWork(Owner(), {Audit::kConfigSent, m_strUnitSerial, "Settings, Units", {}, "sent"});
     m_progress.Step(1);
     m_progress.Fill(1);
     return true;
@@ -127,11 +127,11 @@ bool CUnitComms::UpdateUnitProtocols() {
         if (!WriteProtocol(slot, Bytes(list.m_records[slot]))) return CommsFailure();
         m_progress.Step(1);
     }
-    RecordDeviceWork(m_db, {Audit::kConfigSent,
-                            m_strUnitSerial,
-                            "Protocols, Assays",
-                            {},
-                            Q47SentText(list.m_records.size(), list.m_strFailure)});
+    RecordDeviceWork(Owner(), {Audit::kConfigSent,
+                               m_strUnitSerial,
+                               "Protocols, Assays",
+                               {},
+                               Q47SentText(list.m_records.size(), list.m_strFailure)});
     // The protocols before a missing definition went over; the failure stops the Unit's run.
     if (!list.m_strFailure.isEmpty()) return ReportFailure(list.m_strFailure);
     m_progress.Fill(1);
@@ -184,7 +184,7 @@ bool CUnitComms::UpdateUnitUsers() {
         m_progress.Step(1);
     }
     RecordDeviceWork(
-        m_db,
+        Owner(),
         {Audit::kConfigSent, m_strUnitSerial, "Users", {}, Q47SentText(list.m_records.size())});
     m_progress.Fill(1);
     return ReportCutValues(list.m_cut);
@@ -211,7 +211,7 @@ bool CUnitComms::UpdateUnitWorkList() {
         m_progress.Step(1);
     }
     RecordDeviceWork(
-        m_db,
+        Owner(),
         {Audit::kConfigSent, m_strUnitSerial, "WorkList", {}, Q47SentText(list.m_records.size())});
     m_progress.Fill(1);
     return ReportCutValues(list.m_cut);

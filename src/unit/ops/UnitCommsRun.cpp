@@ -1,5 +1,6 @@
 // An operation's own thread. The main thread keeps its event loop meanwhile: it owns the
 // database and the person at the screen, and the operation's threads ask it for both.
+#include "db/DatabaseOwner.h"
 #include "platform/W32MainThread.h"
 #include "platform/W32Wait.h"
 #include "unit/ops/ProgressRelay.h"
@@ -16,6 +17,7 @@ void CUnitComms::Start(Operation operation, std::function<void(bool)> done) {
     m_thread = QThread::create([this, operation = std::move(operation)] {
         W32SetThreadCancel(&m_cancel);
         m_bResult = operation(*this);
+        m_owner.reset(); // the database's writer ends with the run
         W32SetThreadCancel(nullptr);
     });
     m_thread->setParent(m_relay->Context());

@@ -45,7 +45,7 @@ bool CUnitComms::CheckSoftwareUpdate() {
         // The update ends with the versions read again; a cancel after it leaves them said.
         if (!UpdateUnitSoftware()) return false;
         const bool current = IsSoftwareCurrent(false);
-        RecordDeviceWork(m_db,
+        RecordDeviceWork(Owner(),
                          {Audit::kSoftwareUpdate,
                           m_strUnitSerial,
                           {},

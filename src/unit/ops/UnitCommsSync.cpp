@@ -31,10 +31,9 @@ int CUnitComms::TakeServerUnit(int index, std::unique_ptr<CW32Database>& lock) {
 bool CUnitComms::RecordSyncTime() {
     quint8 time[5];
     Q47UnitTime(QDateTime::currentDateTime(), time);
-    W32OnMainThread([&] {
-        m_db.Table(TBL_UNITS).SetValue(m_nUnitRow, QStringLiteral("Synced"), Q47StoredTime(time));
+    return SaveUnitRow([&](CW32DatabaseTable& row) {
+        row.SetValue(0, QStringLiteral("Synced"), Q47StoredTime(time));
     });
-    return SaveTable(TBL_UNITS);
 }
 
 bool CUnitComms::SendTime() {

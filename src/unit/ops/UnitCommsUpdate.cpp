@@ -84,11 +84,11 @@ struct CUnitComms::SUpdateImages {
 
 bool CUnitComms::UpdateFailed(int stage, const QString& why) {
     RecordDeviceWork(
-        m_db, {Audit::kSoftwareUpdate,
-               m_strUnitSerial,
-               {},
-               Q47VersionsText(m_versions),
-               QStringLiteral("failed at stage %1 of %2: %3").arg(stage).arg(kStages).arg(why)});
+        Owner(), {Audit::kSoftwareUpdate,
+                  m_strUnitSerial,
+                  {},
+                  Q47VersionsText(m_versions),
+                  QStringLiteral("failed at stage %1 of %2: %3").arg(stage).arg(kStages).arg(why)});
     return ReportFailure(QStringLiteral("Software update failed at stage %1 of %2: %3\n\n"
                                         "Synchronise the Unit again to repeat the update.")
                              .arg(stage)
@@ -179,9 +179,9 @@ bool CUnitComms::BackupReaderConfig(quint32 (&words)[kQ47ReaderConfigWords]) {
         if (!ReadReaderConfig(words)) return false;
         for (int i = 0; i < kQ47ReaderConfigWords; ++i)
             Q47Put32(config, 4 * i, words[i]);
-        W32OnMainThread(
-            [&] { units.SetBytes(m_nUnitRow, field, config.constData(), int(config.size())); });
-        return SaveTable(TBL_UNITS);
+        return SaveUnitRow([&](CW32DatabaseTable& row) {
+            row.SetBytes(0, field, config.constData(), int(config.size()));
+        });
     }
     if (!W32OnMainThread(
             [&] { return units.GetBytes(m_nUnitRow, field, config, int(config.size())); }) ||

@@ -1,5 +1,6 @@
 // Test result upload: read every result the Unit holds, merge the new ones into Results, save,
 // drop the measured samples from the work list, and only then let the Unit erase its results.
+#include "db/DatabaseOwner.h"
 #include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
 #include "platform/W32Trace.h"
@@ -10,21 +11,6 @@
 #include <limits>
 
 namespace {
-// Keeps one writable connection for the merge, so each new UID does not open its own.
-class CConnection {
-public:
-    explicit CConnection(CQ47Database& db) : m_db(db) {
-        if (!db.IsWritable()) m_bMade = db.OpenConnection(true);
-    }
-    ~CConnection() {
-        if (m_bMade) m_db.Disconnect();
-    }
-
-private:
-    CQ47Database& m_db;
-    bool m_bMade = false;
-};
-
 QByteArray Record(const quint8* bytes, int size) {
     return QByteArray(reinterpret_cast<const char*>(bytes), size);
 }
@@ -111,8 +97,7 @@ bool CUnitComms::UploadResults() {
     }
     m_progress.Fill(1);
 
-    // The database's one owner stores the results of one Unit at a time.
-    if (!W32OnMainThread([&] { return StoreResults(rows, worklist); })) return false;
+    if (!StoreResults(rows, worklist)) return false;
     if (read == 0) return true;
     m_progress.SetLine(1, QStringLiteral("Deleting uploaded Test Results from Unit"));
     m_progress.SetRange(1, 1);
@@ -122,73 +107,55 @@ bool CUnitComms::UploadResults() {
 }
 
 bool CUnitComms::StoreResults(CW32DatabaseTable& rows, const QList<int>& worklist) {
-    bool ok = true;
-    if (rows.GetRecordCount() > 0 && MergeResults(rows, ok) < 0) return false;
-    // Whatever a skipped duplicate matched must be on disk before the Unit forgets it.
-    if (m_db.Table(TBL_RESULTS).m_bChanged) {
-        m_progress.SetLine(1, QStringLiteral("Saving Results Database"));
-        if (!SaveTable(TBL_RESULTS)) return false;
-    }
+    if (rows.GetRecordCount() > 0 && MergeResults(rows) < 0) return false;
     return worklist.isEmpty() || RemoveWorkList(worklist);
 }
 
-int CUnitComms::MergeResults(CW32DatabaseTable& rows, bool& ok) {
-    CQ47DatabaseTable& results = m_db.Table(TBL_RESULTS);
+// The database's owner keeps the results that are not stored yet (each ResultID once, also
+// when another program saved it since this one read the table), numbers and saves them; only
+// then does the window's table take them in.
+int CUnitComms::MergeResults(const CW32DatabaseTable& rows) {
     const int count = rows.GetRecordCount();
     m_progress.SetLine(1, QStringLiteral("Merging %1 Test Results").arg(count));
     m_progress.SetRange(1, count);
-    QSet<QString> known;
-    for (int i = 0; i < results.GetRecordCount(); ++i)
-        known.insert(results.GetValue(i, QStringLiteral("ResultID")).toLower());
-    const int first = results.GetRecordCount();
-    CConnection connection(m_db);
-    QList<int> fresh; // rows not stored yet, each ResultID once
-    for (int i = 0; i < count; ++i) {
-        const QString id = rows.GetValue(i, QStringLiteral("ResultID")).toLower();
-        if (!known.contains(id) && IsStoredResult(id)) known.insert(id);
-        if (!known.contains(id)) fresh.append(i);
-        known.insert(id);
-        m_progress.Step(1);
-    }
-    // One counter update for the whole batch, not one per result.
-    const int firstUid = fresh.isEmpty() ? 0 : m_db.NewUIDs(results, int(fresh.size()));
-    ok = fresh.isEmpty() || firstUid > 0;
-    for (int k = 0; ok && k < fresh.size(); ++k)
-        ok = AppendResult(rows, fresh[k], QString::number(firstUid + k));
-    if (ok) {
-        if (m_onTableSaved) m_onTableSaved(TBL_RESULTS);
-        m_progress.Fill(1);
-        const int added = results.GetRecordCount() - first;
-        if (added > 0) {
-            ReportEvent(QStringLiteral("Added %1 new Test Results.").arg(added));
-            m_progress.SetLine(1, QStringLiteral("Saving Results Database"));
-            ok = SaveTable(TBL_RESULTS);
+    CW32DatabaseTable fresh = W32OnMainThread([&] { return m_db.Table(TBL_RESULTS).Shape(); });
+    const bool numbered = Owner().Run([&](CQ47Database& db) {
+        const CQ47Database::Scope connection(db, true);
+        QSet<QString> known;
+        for (int i = 0; i < count; ++i) {
+            const QString id = rows.GetValue(i, QStringLiteral("ResultID")).toLower();
+            if (known.contains(id)) continue;
+            known.insert(id);
+            if (!db.IsStoredResult(id))
+                fresh.SetValues(fresh.AddRecord(false), rows.GetRecord(i).GetValues());
         }
-        if (ok) return added;
-    } else {
+        // One counter update for the whole batch, not one per result.
+        const int added = fresh.GetRecordCount();
+        const int firstUid = added > 0 ? db.NewUIDs(db.Table(TBL_RESULTS), added) : 0;
+        for (int k = 0; firstUid > 0 && k < added; ++k)
+            fresh.SetValue(k, QStringLiteral("UID"), QString::number(firstUid + k));
+        return added == 0 || firstUid > 0;
+    });
+    m_progress.Fill(1);
+    if (!numbered) {
         ReportFailure(DatabaseFailure(QStringLiteral("UID Assignment failed.")));
+        return -1;
     }
-    // Rows that never reached the file must not pass for uploaded at the next attempt.
-    while (results.GetRecordCount() > first)
-        results.DeleteRecord(results.GetRecordCount() - 1);
-    return -1;
-}
-
-// The database may hold results this process has not read (another program saved them since).
-bool CUnitComms::IsStoredResult(const QString& resultId) {
-    return m_db.IsStoredResult(resultId);
-}
-
-bool CUnitComms::AppendResult(const CW32DatabaseTable& rows, int i, const QString& uid) {
-    CQ47DatabaseTable& results = m_db.Table(TBL_RESULTS);
-    const int row = results.AddRecord(false);
-    for (int f = 0; f < rows.GetFieldCount(); ++f)
-        results.SetValue(row, f, rows.GetValue(i, f));
-    return results.SetValue(row, QStringLiteral("UID"), uid);
+    const int added = fresh.GetRecordCount();
+    if (added == 0) return 0;
+    ReportEvent(QStringLiteral("Added %1 new Test Results.").arg(added));
+    m_progress.SetLine(1, QStringLiteral("Saving Results Database"));
+    if (!SaveRows(fresh)) return -1;
+    W32OnMainThread([&] {
+        CQ47DatabaseTable& results = m_db.Table(TBL_RESULTS);
+        for (int k = 0; k < added; ++k)
+            results.AddStored(fresh.GetRecord(k));
+    });
+    TableSaved(TBL_RESULTS);
+    return added;
 }
 
 bool CUnitComms::RemoveWorkList(const QList<int>& uids) {
-    CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
     m_progress.SetLine(1, QStringLiteral("Updating Worklist"));
     // On a server other PCs change the work list meanwhile: the samples come off the rows as they
     // are now, so another PC's change of one does not refuse this save, and a refused deletion
@@ -200,12 +167,26 @@ bool CUnitComms::RemoveWorkList(const QList<int>& uids) {
         if (m_onTableSaved) m_onTableSaved(TBL_WORKLIST);
     }
     m_progress.SetRange(1, int(uids.size()));
-    for (int uid : uids) {
-        const int row = worklist.FindRecordByNumber(QStringLiteral("UID"), uid);
-        if (row >= 0) worklist.DeleteRecord(row);
-        m_progress.Step(1);
-    }
-    if (!SaveTable(TBL_WORKLIST)) return false;
+    const auto find = [](const CW32DatabaseTable& worklist, int uid) {
+        return worklist.FindRecordByNumber(QStringLiteral("UID"), uid);
+    };
+    CW32DatabaseTable tested = W32OnMainThread([&] {
+        const CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
+        CW32DatabaseTable rows = worklist.Shape();
+        for (int uid : uids)
+            if (const int row = find(worklist, uid); row >= 0)
+                rows.AddStored(worklist.GetRecord(row));
+        return rows;
+    });
+    while (tested.GetRecordCount() > 0)
+        tested.DeleteRecord(0);
+    if (!SaveRows(tested)) return false;
+    W32OnMainThread([&] {
+        CQ47DatabaseTable& worklist = m_db.Table(TBL_WORKLIST);
+        for (int uid : uids)
+            worklist.RemoveStored(find(worklist, uid));
+    });
+    TableSaved(TBL_WORKLIST);
     m_progress.Fill(1);
     return true;
 }

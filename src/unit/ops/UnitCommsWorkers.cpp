@@ -1,7 +1,7 @@
 // Synchronisation of every Unit at once: each on a worker thread of its own, in batches of at
 // most the job limit, started and waited for by the run's own thread. Every Unit of a batch
-// uploads first (the merges go through the main thread one at a time); only when all have, each
-// gets its configuration, so no Unit is sent a sample of the work list that another has just
+// uploads first (the merges go through the database's owner one at a time); only when all have,
+// each gets its configuration, so no Unit is sent a sample of the work list that another has just
 // tested.
 #include "platform/W32MainThread.h"
 #include "platform/W32Progress.h"
@@ -51,6 +51,7 @@ bool CUnitComms::SynchroniseUnits() {
     m_progress.SetCancel(&m_cancel);
     m_progress.Show();
 
+    Owner(); // one writer of the database for every Unit's session
     std::vector<std::unique_ptr<SUnitRun>> units;
     for (int i = 0; i < m_devices.size(); ++i) {
         units.push_back(std::make_unique<SUnitRun>());
@@ -74,7 +75,7 @@ bool CUnitComms::SynchroniseUnits() {
 }
 
 // Runs the batch's workers and waits for them; meanwhile the main thread answers their requests
-// and takes their merges one at a time.
+// and the database's owner takes their merges one at a time.
 void CUnitComms::SynchroniseBatch(QList<SUnitRun*>& batch) {
     QMutex mutex;
     qsizetype arrived = 0;

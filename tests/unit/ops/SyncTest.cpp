@@ -122,6 +122,49 @@ TEST_F(SyncTest, ResultsWithKineticDataLandOnceAndTwiceSyncedStayOnce) {
     EXPECT_TRUE(ids.contains("000042-000001"));
 }
 
+// The run saves through a connection of its own; the tables in memory then hold the saved rows
+// as stored, and an edit made in memory and not saved yet is still there after the run, with
+// the run's own change to that row beside it.
+TEST_F(SyncTest, TablesInMemoryTakeInWhatTheRunSavedAndKeepEditsNotSaved) {
+    ASSERT_TRUE(Start({"--serial", "58", "--results", "4"}));
+    ASSERT_TRUE(Sync());
+    const CQ47DatabaseTable& results = m_db->Table(TBL_RESULTS);
+    CQ47DatabaseTable& units = m_db->Table(TBL_UNITS);
+    QStringList uids;
+    for (int i = 0; i < results.GetRecordCount(); ++i)
+        uids << results.GetValue(i, "UID");
+    uids.sort();
+    QStringList stored = Stored("SELECT UID FROM Results WHERE UID <> 0");
+    stored.sort();
+    EXPECT_EQ(uids, stored);
+    EXPECT_FALSE(results.m_bChanged);
+    EXPECT_FALSE(units.m_bChanged);
+    const int row = units.FindRecord("SerialNumber", "000058");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(QStringList{units.GetValue(row, "Synced")},
+              Stored("SELECT Synced FROM Units WHERE UID = 58"));
+    m_sim.Stop();
+
+    // Edits not saved yet, the time of sync among them as if read long ago.
+    units.SetValue(row, "Name", "Line 3");
+    units.SetValue(row, "Synced", "0001010000");
+    CUnitSim again;
+    ASSERT_TRUE(StartSim(again, {"--serial", "58", "--results", "2"}));
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(units.GetValue(row, "Name"), "Line 3");
+    EXPECT_TRUE(units.m_bChanged);
+    const QString synced = units.GetValue(row, "Synced");
+    EXPECT_NE(synced, "0001010000");
+    EXPECT_EQ(QStringList{synced}, Stored("SELECT Synced FROM Units WHERE UID = 58"));
+    // Saving the edit later writes the run's change along, not the row as it was before.
+    ASSERT_TRUE(m_db->SaveTable(units));
+    EXPECT_EQ(Stored("SELECT Name || ' ' || Synced FROM Units WHERE UID = 58"),
+              QStringList{"Line 3 " + synced});
+    EXPECT_EQ(Stored("SELECT count(*) FROM Results WHERE UID <> 0"),
+              QStringList{QString::number(results.GetRecordCount())});
+    EXPECT_FALSE(results.m_bChanged);
+}
+
 // Each fault stops the first run at one point of the upload; a good run afterwards leaves every
 // result in Results exactly once and none on the Unit. The Unit is reached over HTTP, where an
 // unanswered attempt fails at once instead of waiting out the serial receive time-out.
