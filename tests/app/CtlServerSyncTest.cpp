@@ -210,16 +210,29 @@ TEST_F(CtlServerSyncTest, TwoPcsShareTenUnitsEachTakenByOne) {
     }
 }
 
-// A sample that another PC changes while a Unit that tested it uploads still comes off the
-// work list, and every Unit completes.
-TEST_F(CtlServerSyncTest, ASampleChangedElsewhereMidRunStillComesOff) {
+// A sample another PC changes while a Unit that tested it uploads stops that Unit alone: its
+// results stay on it, the other Units finish, and the next run takes the sample off the list.
+TEST_F(CtlServerSyncTest, ASampleChangedElsewhereStopsOnlyTheUnitThatTestedIt) {
     const int serial = kFirstSerial + 2; // a USB Unit: its upload takes a while
     Start({"sync"}, m_pc[0].process);
     ASSERT_EQ(WaitForText(Digits(serial) + " USB: Uploading"), 0) << qPrintable(m_pc[0].out);
     Sql(QStringLiteral("UPDATE \"WorkList\" SET \"Notes\" = 'changed elsewhere' WHERE "
                        "\"SampleID\" = '%1'")
             .arg(Sample(serial - kFirstSerial + 1)));
-    EXPECT_EQ(FinishPc(0), 0) << qPrintable(m_pc[0].out);
+    EXPECT_EQ(FinishPc(0), 1) << qPrintable(m_pc[0].out);
+    for (int unit = kFirstSerial; unit < kFirstSerial + kUnits; ++unit) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(m_pc[0].out.contains(
+                      QStringLiteral("Unit %1: Failed to fully synchronise").arg(Digits(unit))),
+                  unit == serial)
+            << qPrintable(m_pc[0].out);
+    }
+    int left = -1; // the results the Unit still holds
+    for (const QJsonValue& v : m_sim.State()["units"].toArray())
+        if (v.toObject()["serial"].toInt() == serial)
+            left = int(v.toObject()["results"].toArray().size());
+    EXPECT_EQ(left, kResults);
+    EXPECT_EQ(Run({"sync"}), 0) << qPrintable(m_strOut + m_strErr);
     ExpectEveryResultOnce();
 }
 

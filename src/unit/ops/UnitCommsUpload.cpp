@@ -157,15 +157,6 @@ int CUnitComms::MergeResults(const CW32DatabaseTable& rows) {
 
 bool CUnitComms::RemoveWorkList(const QList<int>& uids) {
     m_progress.SetLine(1, QStringLiteral("Updating Worklist"));
-    // On a server other PCs change the work list meanwhile: the samples come off the rows as they
-    // are now, so another PC's change of one does not refuse this save, and a refused deletion
-    // does not stay in the table to refuse the next Unit's.
-    if (m_db.OnServer()) {
-        if (!m_db.ReReadTable(worklist))
-            return ReportFailure(
-                DatabaseFailure(QStringLiteral("Failed to read the sample work list.")));
-        if (m_onTableSaved) m_onTableSaved(TBL_WORKLIST);
-    }
     m_progress.SetRange(1, int(uids.size()));
     const auto find = [](const CW32DatabaseTable& worklist, int uid) {
         return worklist.FindRecordByNumber(QStringLiteral("UID"), uid);
