@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
 
 struct CUnitComms::SUnitRun {
     int m_nIndex = 0;
@@ -25,6 +26,7 @@ struct CUnitComms::SUnitRun {
     // another PC, -1 failed).
     std::unique_ptr<CW32Database> m_lock;
     int m_nTaken = 1;
+    bool m_bUploaded = false;    // its results are stored and erased: its configuration follows
     bool m_bWorkListRead = true; // on a server: the work list was read again after the merges
 };
 
@@ -83,8 +85,11 @@ void CUnitComms::SynchroniseBatch(QList<SUnitRun*>& batch) {
         QMutexLocker lock(&mutex);
         if (++arrived < batch.size()) return;
         // Other PCs merge meanwhile: the work list is read again after this batch's merges, so
-        // a sample that another PC's Unit tested and stored by then is not sent.
-        const bool read = !m_db.OnServer() || W32OnMainThread([this] {
+        // a sample that another PC's Unit tested and stored by then is not sent. Only when a
+        // Unit goes on to its configuration.
+        const bool configures = std::any_of(batch.cbegin(), batch.cend(),
+                                            [](const SUnitRun* unit) { return unit->m_bUploaded; });
+        const bool read = !m_db.OnServer() || !configures || W32OnMainThread([this] {
             const bool ok = m_db.ReReadTable(m_db.Table(TBL_WORKLIST));
             if (m_onTableSaved) m_onTableSaved(TBL_WORKLIST);
             return ok;
@@ -123,6 +128,7 @@ void CUnitComms::RunUnit(SUnitRun& unit, const std::function<void()>& arrived) {
     {
         CUnitComms session(*this, unit.m_nIndex, progress);
         const UploadStep step = session.SyncUpload(unit.m_nTaken);
+        unit.m_bUploaded = step == UploadStep::Uploaded;
         arrived();
         unit.m_go.acquire();
         if (step == UploadStep::Uploaded && !unit.m_bWorkListRead)
