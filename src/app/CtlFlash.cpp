@@ -1,11 +1,11 @@
 // pq47ctl flash: programs a microcontroller through its boot loader.
 #include "app/CtlCommand.h"
 #include "app/CtlFlashProgress.h"
+#include "app/CtlWorker.h"
 #include "db/DeviceAudit.h"
 #include "db/Q47Database.h"
 #include "db/Sha256.h"
 #include "firmware/W32Download.h"
-#include "platform/W32Wait.h"
 #include "unit/link/W32Comms.h"
 
 #include <QFile>
@@ -114,6 +114,32 @@ void RecordFlash(const SFlashArgs& a, const QString& failure) {
         CtlErr(QStringLiteral("pq47ctl flash: warning: the download is not in the audit trail"));
 }
 
+// The part's side of the download, on a worker thread that opens the port and ends with it.
+// Null on success, else the failure; `opened` says whether the port opened at all.
+QString Program(CW32Download& loader, const SFlashArgs& a, bool& opened) {
+    CW32Comms port;
+    opened = port.SetupComm(a.m_strPort, a.m_nBaud, 4096, 32768);
+    if (!opened) return {};
+    QString failure = loader.Download(port, a.m_nCrystal, a.m_bSecure);
+    // An LPC part starts its new program only when told to.
+    if (failure.isNull() && loader.Device().IsLpc() && !loader.SendText(port, "G 0 T\n", "", 500))
+        failure = QStringLiteral("Failed to restart microcontroller");
+    return failure;
+}
+
+// The rate asked for, or the part's fastest; false (having said why) when the part has no such
+// rate.
+bool TakeBaud(const CW32Download& loader, SFlashArgs& a) {
+    const QList<int>& rates = loader.Device().m_rates;
+    if (a.m_nBaud == 0) a.m_nBaud = rates.last();
+    if (rates.contains(a.m_nBaud)) return true;
+    QStringList list;
+    for (int rate : rates)
+        list << QString::number(rate);
+    CtlErr(QStringLiteral("pq47ctl flash: %1 takes %2 baud").arg(a.m_strDevice, list.join(", ")));
+    return false;
+}
+
 int Flash(const QStringList& args, const CtlContext&) {
     SFlashArgs a;
     if (const QString problem = Parse(args, a); !problem.isEmpty()) {
@@ -126,34 +152,24 @@ int Flash(const QStringList& args, const CtlContext&) {
                    .arg(a.m_strDevice, DeviceNames()));
         return CTL_USAGE;
     }
-    const QList<int>& rates = loader.Device().m_rates;
-    if (a.m_nBaud == 0) a.m_nBaud = rates.last();
-    if (!rates.contains(a.m_nBaud)) {
-        QStringList list;
-        for (int rate : rates)
-            list << QString::number(rate);
-        CtlErr(
-            QStringLiteral("pq47ctl flash: %1 takes %2 baud").arg(a.m_strDevice, list.join(", ")));
-        return CTL_USAGE;
-    }
+    if (!TakeBaud(loader, a)) return CTL_USAGE;
     CFlashProgress progress;
+    CtlWorkerRelay relay(progress);
     progress.SetTitle(QStringLiteral("%1 on %2 at %3 baud")
                           .arg(loader.Device().m_strName, a.m_strPort)
                           .arg(a.m_nBaud));
-    loader.SetProgress(&progress, 0);
-    loader.SetStatus(&progress, 0);
+    loader.SetProgress(&relay, 0);
+    loader.SetStatus(&relay, 0);
     loader.SetOptions(0, a.m_bResetLines, false, a.m_bInvertReset, a.m_bInvertBoot, a.m_bSwap);
     if (!loader.LoadFirmwareFile(a.m_strFile)) return CTL_NOT_STARTED;
-    CW32Comms port;
-    if (!port.SetupComm(a.m_strPort, a.m_nBaud, 4096, 32768)) {
+    bool opened = false;
+    QString failure;
+    CtlRunOnWorker([&] { failure = Program(loader, a, opened); });
+    if (!opened) {
         CtlErr(QStringLiteral("pq47ctl flash: unable to open %1: %2")
                    .arg(a.m_strPort, PortProblem(a.m_strPort)));
         return CTL_NOT_STARTED;
     }
-    QString failure = loader.Download(port, a.m_nCrystal, a.m_bSecure);
-    // An LPC part starts its new program only when told to.
-    if (failure.isNull() && loader.Device().IsLpc() && !loader.SendText(port, "G 0 T\n", "", 500))
-        failure = QStringLiteral("Failed to restart microcontroller");
     progress.Finish(failure.isNull() ? QStringLiteral("Done.") : failure, !failure.isNull(), 0);
     RecordFlash(a, failure);
     return failure.isNull() ? CTL_OK : CTL_FAILED;

@@ -1,6 +1,7 @@
 // pq47ctl units, sync, time-sync, screenshot and barcode.
 #include "app/CtlCommand.h"
 #include "app/CtlProgress.h"
+#include "app/CtlWorker.h"
 #include "app/Startup.h"
 #include "db/OutputFile.h"
 #include "db/Q47Database.h"
@@ -107,7 +108,8 @@ int Barcode(const QStringList& args, const CtlContext&) {
     if (Usage(args, 2, "barcode NAME TEXT")) return CTL_USAGE;
     QStringList usb;
     if (!CQ47CommsRouter::ListUsbUnits(usb, true)) return CTL_NOT_STARTED;
-    const int outcome = PassUnitBarcode(args[0], args[1]);
+    int outcome = -1;
+    CtlRunOnWorker([&] { outcome = PassUnitBarcode(args[0], args[1]); });
     if (outcome < 0) return CTL_FAILED;
     CtlOut(CQ47Comms::BarcodeOutcomeText(outcome));
     return outcome == 0 ? CTL_OK : CTL_FAILED;

@@ -4,11 +4,8 @@ DatabaseOwner::DatabaseOwner(const CQ47Database& opened) {
     m_thread.setObjectName(QStringLiteral("database owner"));
     m_context.moveToThread(&m_thread);
     m_thread.start();
-    OnThread([&] {
-        m_db = std::make_unique<CQ47Database>(opened, CQ47Database::Side{});
-        // One connection for the whole run; a lost one is made again by the next piece of work.
-        m_db->OpenConnection(true);
-    });
+    // Each piece of work connects for its length, as the window's saves do.
+    OnThread([&] { m_db = std::make_unique<CQ47Database>(opened, CQ47Database::Side{}); });
 }
 
 DatabaseOwner::~DatabaseOwner() {

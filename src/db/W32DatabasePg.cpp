@@ -7,6 +7,7 @@
 #include "platform/W32Prompt.h"
 #include "platform/W32Trace.h"
 
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <libpq-fe.h>
@@ -322,14 +323,20 @@ QAtomicInt g_statementNames;
 } // namespace
 
 // The changed and deleted records whose row another writer changed or removed since they were
-// read here; the rows that are still there stay locked until the transaction ends.
+// read here; the rows that are still there stay locked until the transaction ends. A deleted
+// record whose row another writer removed too is no conflict: nothing of theirs is lost (two PCs
+// both drop a sample that Units of each tested).
 QStringList CW32Database::ServerConflicts(const CW32DatabaseTable& table) {
     QHash<QString, uint32_t> expected;
     for (const CW32DatabaseRecord& record : table.m_records)
         if (record.m_bChanged && !record.m_bNew && record.m_nVersion)
             expected.insert(record.GetValue(0), record.m_nVersion);
-    for (const CW32DatabaseRecord& record : table.m_deleted)
-        if (record.m_nVersion) expected.insert(record.GetValue(0), record.m_nVersion);
+    QSet<QString> deleting;
+    for (const CW32DatabaseRecord& record : table.m_deleted) {
+        if (!record.m_nVersion) continue;
+        expected.insert(record.GetValue(0), record.m_nVersion);
+        deleting.insert(record.GetValue(0));
+    }
     if (expected.isEmpty()) return {};
     const QString key = QuoteName(table.m_fields[0].m_strName);
     const QString type = table.m_fields[0].m_strType == QLatin1String("INTEGER")
@@ -353,9 +360,11 @@ QStringList CW32Database::ServerConflicts(const CW32DatabaseTable& table) {
     for (int row = 0; row < PQntuples(result.get()); ++row)
         found.insert(QString::fromUtf8(PQgetvalue(result.get(), row, 0)),
                      uint32_t(std::strtoul(PQgetvalue(result.get(), row, 1), nullptr, 10)));
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        if (found.value(it.key(), 0) != it.value())
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const auto row = found.constFind(it.key());
+        if (row == found.cend() ? !deleting.contains(it.key()) : *row != it.value())
             conflicts << QStringLiteral("%1 %2").arg(table.m_fields[0].m_strName, it.key());
+    }
     conflicts.sort();
     return conflicts;
 }

@@ -2,7 +2,7 @@
 // process synchronises a Unit, restores that check what they take and keep what they replace,
 // and the same on a PostgreSQL server.
 #include "app/CtlFixture.h"
-#include "common/SharedPgServer.h"
+#include "app/CtlServerFixture.h"
 #include "db/DbFixture.h"
 
 #include <QDate>
@@ -135,31 +135,7 @@ TEST_F(CtlUnitsTest, RestoreWaitsForARunningSync) {
 }
 
 namespace {
-class CtlServerBackupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static int next = 0;
-        m_strName = QStringLiteral("backup%1").arg(++next);
-        m_strTarget = SharedPgServer().CreateDatabase(m_strName);
-        ASSERT_FALSE(m_strTarget.isEmpty());
-    }
-    int Run(const QStringList& args, const QString& target) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", m_dir.Path());
-        env.insert("XDG_CONFIG_HOME", m_dir.Path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir.Path());
-        p.start(CtlProgram(),
-                QStringList{"--data-dir", m_dir.Path("data"), "--database", target} + args);
-        return FinishCtl(p, &m_strOut, &m_strErr, 120000);
-    }
-    int Run(const QStringList& args) { return Run(args, m_strTarget); }
-    QString Sql(const QString& sql) { return SharedPgServer().Psql(m_strName, sql).trimmed(); }
-
-    CTestDir m_dir;
-    QString m_strName, m_strTarget, m_strOut, m_strErr;
-};
+class CtlServerBackupTest : public CtlServerFixture {};
 } // namespace
 
 TEST_F(CtlServerBackupTest, DumpRestoresTheServerTablesAndKeepsTheReplacedOnes) {

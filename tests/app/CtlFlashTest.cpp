@@ -136,24 +136,29 @@ TEST_F(CtlFlashTest, PortThatCannotOpenSaysWhy) {
     EXPECT_EQ(QFile(regular.fileName()).size(), 0); // nothing written into it
 }
 
-// Ctrl+C stops the download after the block in progress: block 0 is never written, the run
-// ends saying who stopped it, and the exit status says it failed.
+// Ctrl+C (or SIGTERM) stops the download after the block in progress: block 0 is never
+// written, the run ends saying who stopped it and in which stage, and the exit status says it
+// failed.
 TEST_F(CtlFlashTest, CtrlCAbortsTheDownload) {
-    CBootSim sim;
-    ASSERT_TRUE(sim.Start("LPC1788", {"--pace", "57600"})) << qPrintable(sim.Error());
-    StartProcess({"--device", "LPC1788", "--port", sim.Port(), Image(), "--no-reset-lines"});
-    ASSERT_TRUE(m_process.waitForStarted());
-    while (!m_strOut.contains("Downloading new firmware...") &&
-           m_process.state() == QProcess::Running && m_process.waitForReadyRead(20000))
-        m_strOut += QString::fromUtf8(m_process.readAllStandardOutput());
-    ASSERT_TRUE(m_strOut.contains("Downloading new firmware...")) << qPrintable(m_strOut);
-    ::kill(pid_t(m_process.processId()), SIGINT);
-    EXPECT_EQ(Finish(), 1) << qPrintable(m_strOut + m_strErr);
-    EXPECT_TRUE(
-        m_strOut.contains("FAILED: Download aborted by user at \"Downloading new firmware...\""))
-        << qPrintable(m_strOut);
-    ASSERT_TRUE(sim.Dump());
-    EXPECT_FALSE(sim.Log().contains("C 0 4096")) << qPrintable(sim.Log().join('\n'));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        m_strOut.clear();
+        CBootSim sim;
+        ASSERT_TRUE(sim.Start("LPC1788", {"--pace", "57600"})) << qPrintable(sim.Error());
+        StartProcess({"--device", "LPC1788", "--port", sim.Port(), Image(), "--no-reset-lines"});
+        ASSERT_TRUE(m_process.waitForStarted());
+        while (!m_strOut.contains("Downloading new firmware...") &&
+               m_process.state() == QProcess::Running && m_process.waitForReadyRead(20000))
+            m_strOut += QString::fromUtf8(m_process.readAllStandardOutput());
+        ASSERT_TRUE(m_strOut.contains("Downloading new firmware...")) << qPrintable(m_strOut);
+        ::kill(pid_t(m_process.processId()), signal);
+        EXPECT_EQ(Finish(), 1) << qPrintable(m_strOut + m_strErr);
+        EXPECT_TRUE(m_strOut.contains(
+            "FAILED: Download aborted by user at \"Downloading new firmware...\""))
+            << qPrintable(m_strOut);
+        ASSERT_TRUE(sim.Dump());
+        EXPECT_FALSE(sim.Log().contains("C 0 4096")) << qPrintable(sim.Log().join('\n'));
+    }
 }
 
 // Each download, programmed or not, is in the audit trail of the data folder's database with

@@ -1,61 +1,18 @@
 // pq47ctl on a PostgreSQL server: creating and filling it, what info shows, and two PCs (two
 // processes) synchronising the same Units into it at once. The cluster is private to this test
 // program.
-#include "app/CtlProcess.h"
-#include "common/SharedPgServer.h"
-#include "common/TempDir.h"
+#include "app/CtlServerFixture.h"
 #include "common/UnitSim.h"
 #include "db/DbFixture.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 #include <csignal>
-#include <functional>
-#include <gtest/gtest.h>
 
 namespace {
-// Polls until the condition holds or the time is up.
-bool Eventually(const std::function<bool()>& condition, int ms) {
-    for (const QDeadlineTimer until(ms); !until.hasExpired(); QThread::msleep(50))
-        if (condition()) return true;
-    return condition();
-}
-
-class CtlServerTest : public ::testing::Test {
+class CtlServerTest : public CtlServerFixture {
 protected:
-    void SetUp() override {
-        static int next = 0;
-        m_strName = QStringLiteral("ctl%1").arg(++next);
-        m_strTarget = SharedPgServer().CreateDatabase(m_strName);
-        ASSERT_FALSE(m_strTarget.isEmpty());
-        QDir().mkpath(m_dir.Path("nousb"));
-        m_strUsbDir = m_dir.Path("nousb");
-    }
-
-    QProcess* Start(const QStringList& args, QProcess& p) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PQ47_VIRTUAL_USB_DIR", m_strUsbDir);
-        env.insert("XDG_RUNTIME_DIR", m_dir.Path());
-        env.insert("XDG_CONFIG_HOME", m_dir.Path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir.Path());
-        p.start(CtlProgram(),
-                QStringList{"--data-dir", m_dir.Path("data"), "--database", m_strTarget} + args);
-        return &p;
-    }
-    int Finish(QProcess& p) { return FinishCtl(p, &m_strOut, &m_strErr, 120000); }
-    int Run(const QStringList& args) {
-        QProcess p;
-        Start(args, p);
-        return Finish(p);
-    }
-    QString Sql(const QString& sql) { return SharedPgServer().Psql(m_strName, sql); }
-
     // A PC's database file: its own site (referred to by a location, a user, a Unit and a test
     // plan), a site and an assay every PC has, a protocol on its own assay with a work-list
     // sample for its user, and `results` results of its Unit. The UIDs are the same on every
@@ -105,9 +62,6 @@ protected:
                              .arg(table));
         return parts.join(", ");
     }
-
-    CTestDir m_dir;
-    QString m_strName, m_strTarget, m_strUsbDir, m_strOut, m_strErr;
 };
 } // namespace
 

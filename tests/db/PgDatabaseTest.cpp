@@ -211,6 +211,43 @@ TEST(PgDatabase, AChangeSavedElsewhereStopsTheSaveAndNamesTheRecords) {
     EXPECT_TRUE(here.db.LastConflicts().isEmpty());
 }
 
+// Deleting a row that another writer changed stops the save; deleting one it removed as well
+// loses nothing of theirs, and the rest of the save goes through.
+TEST(PgDatabase, ADeletionConflictsOnlyWithAChangeElsewhere) {
+    const struct {
+        const char* name;
+        bool deleteThere; // else changed there
+        QStringList conflicts;
+        const char* stored;
+    } cases[] = {
+        {"deleted there too", true, {}, "Bob:ours,Zed:ten"},
+        {"changed there", false, {"UID 9"}, "Ann:theirs,Bob:,Zed:ten"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = MakeServerPeople();
+        Connected here(target), there(target);
+        const int ann = there.people.FindRecord("Name", "Ann");
+        if (c.deleteThere)
+            there.people.DeleteRecord(ann);
+        else
+            there.people.SetValue(ann, "Notes", "theirs");
+        ASSERT_TRUE(there.db.SaveTable(there.people));
+
+        CW32DatabaseTable& t = here.people;
+        t.DeleteRecord(t.FindRecord("Name", "Ann"));
+        t.SetValue(t.FindRecord("Name", "Bob"), "Notes", "ours");
+        CW32ScriptedPrompt prompt;
+        EXPECT_EQ(here.db.SaveTable(t), c.conflicts.isEmpty());
+        EXPECT_EQ(here.db.LastConflicts(), c.conflicts);
+        EXPECT_EQ(SharedPgServer().Psql(Db(target),
+                                        "SELECT string_agg(\"Name\" || ':' || coalesce(\"Notes\", "
+                                        "''), ',' ORDER BY \"Name\") FROM \"People\" WHERE "
+                                        "\"UID\" <> 0"),
+                  c.stored);
+    }
+}
+
 TEST(PgDatabase, ALostConnectionMidSaveLeavesTheServerAsBefore) {
     const QString target = MakeServerPeople();
     bool ok = false;

@@ -31,6 +31,12 @@ public:
             if (!ReadByte(pBuffer[i], nRemainingMs)) return false;
         return true;
     }
+    int ReadRun(quint8* pBuffer, int nCount, int nGapMs) override {
+        int nTaken = 0;
+        while (nTaken < nCount && ReadByte(pBuffer[nTaken], nGapMs))
+            ++nTaken;
+        return nTaken;
+    }
     void Close() override {}
     const quint8* m_pData;
     size_t m_nSize;

@@ -18,6 +18,8 @@ public:
     // nRemainingMs is the budget, spent as time passes. False on time-out or a lost link.
     virtual bool ReadByte(quint8& byte, int& nRemainingMs) = 0;
     virtual bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) = 0;
+    // Up to nCount bytes with no gap longer than nGapMs between two of them; how many came.
+    virtual int ReadRun(quint8* pBuffer, int nCount, int nGapMs) = 0;
     virtual void Close() = 0;
 
     // The serial port under the link, for the boot loader; null when there is none.

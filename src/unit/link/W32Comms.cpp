@@ -4,10 +4,10 @@
 #include "platform/W32Wait.h"
 #include "unit/link/W32CP2102.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -57,6 +57,10 @@ bool HungUp(int hFile) {
     pollfd p{hFile, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
+// A start bit, eight data bits and a stop bit.
+int ByteMicroseconds(int nBaudrate) {
+    return nBaudrate > 0 ? 10'000'000 / nBaudrate : 0;
+}
 } // namespace
 
 CW32Comms::CW32Comms() = default;
@@ -89,11 +93,6 @@ bool CW32Comms::SetupComm(const QString& strDevice, int nBaudrate, int nOutQueue
         Close();
         return false;
     }
-    if (QCoreApplication::instance()) {
-        m_pNotifier = new QSocketNotifier(m_hFile, QSocketNotifier::Read);
-        QObject::connect(m_pNotifier, &QSocketNotifier::activated, m_pNotifier,
-                         [this] { OnReadable(); });
-    }
     return true;
 }
 
@@ -111,12 +110,11 @@ bool CW32Comms::Configure(int nBaudrate) {
     tio.c_cc[VSTOP] = 0x13;
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
     if (::tcsetattr(m_hFile, TCSANOW, &tio) != 0) return false;
+    m_nByteUs = ByteMicroseconds(nBaudrate);
     return SetModemLines(TIOCM_DTR | TIOCM_RTS, true);
 }
 
 void CW32Comms::Close() {
-    delete m_pNotifier;
-    m_pNotifier = nullptr;
     if (m_hFile >= 0) {
         // The exclusive mark outlives the descriptor on a pseudo-terminal; clear it.
         ::ioctl(m_hFile, TIOCNXCL);
@@ -140,7 +138,9 @@ bool CW32Comms::SetBaudrate(int nBaudrate, int nDataBits) {
     if (!IsOpen() || speed == B0 || size == 0 || ::tcgetattr(m_hFile, &tio) != 0) return false;
     tio.c_cflag = (tio.c_cflag & ~CSIZE) | size;
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
-    return ::tcsetattr(m_hFile, TCSANOW, &tio) == 0;
+    if (::tcsetattr(m_hFile, TCSANOW, &tio) != 0) return false;
+    m_nByteUs = ByteMicroseconds(nBaudrate);
+    return true;
 }
 
 bool CW32Comms::SetFlowControl(int nCtsFlow, int nRtsControl, int nDsrFlow, int nDtrControl) {
@@ -189,13 +189,6 @@ void CW32Comms::Drain() {
         if (!(nRead < 0 && errno == EAGAIN) && HungUp(m_hFile)) m_bLost = true;
         break;
     }
-    // A full buffer or a lost device would keep the notifier firing.
-    if (m_pNotifier) m_pNotifier->setEnabled(!m_bLost && m_rx.size() < m_nInQueue);
-}
-
-void CW32Comms::OnReadable() {
-    Drain();
-    if (m_pWaiter) m_pWaiter->Wake();
 }
 
 int CW32Comms::TakeBytes(quint8* pBuffer, int nCount) {
@@ -209,28 +202,31 @@ int CW32Comms::TakeBytes(quint8* pBuffer, int nCount) {
         if (nRead <= 0) break;
         nDone += static_cast<int>(nRead);
     }
-    if (m_pNotifier && !m_bLost) m_pNotifier->setEnabled(true);
     return nDone;
 }
 
+// A plain blocking wait of the thread that talks over the port, in slices short enough that a
+// quit or cancel request ends it at once for a person.
 bool CW32Comms::WaitForData(int nMs) {
-    if (W32QuitRequested()) return false;
-    if (m_pNotifier) {
-        CW32Waiter waiter;
-        m_pWaiter = &waiter;
-        waiter.Wait(nMs);
-        m_pWaiter = nullptr;
-        return !W32QuitRequested();
+    constexpr int kSliceMs = 50;
+    const qint64 llDeadline = W32Millis() + qMax(nMs, 0);
+    for (;;) {
+        if (W32QuitRequested()) return false;
+        const int nLeft = static_cast<int>(qMax<qint64>(llDeadline - W32Millis(), 0));
+        pollfd p{m_hFile, POLLIN, 0};
+        const int nReady = ::poll(&p, 1, qMin(nLeft, kSliceMs));
+        if (nReady < 0 && errno == EINTR) continue;
+        if (nReady != 0 || nLeft <= kSliceMs) break;
     }
-    pollfd p{m_hFile, POLLIN, 0};
-    ::poll(&p, 1, nMs);
     Drain();
-    return true;
+    return !W32QuitRequested();
 }
 
 bool CW32Comms::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) {
     if (!IsOpen() || nCount < 0) return false;
     if (nRemainingMs < 0) nRemainingMs = 0;
+    // What is held already costs no system call: a frame is read byte by byte.
+    if (m_rx.size() >= nCount) return TakeBytes(pBuffer, nCount) == nCount;
     const qint64 llStart = W32Millis();
     for (;;) {
         const int nElapsed = static_cast<int>(qMin<qint64>(W32Millis() - llStart, nRemainingMs));
@@ -247,6 +243,38 @@ bool CW32Comms::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) {
             return false;
         }
     }
+}
+
+int CW32Comms::ReadRun(quint8* pBuffer, int nCount, int nGapMs) {
+    constexpr qint64 kSliceUs = 50'000; // a quit request ends a sleep within this
+    int nDone = 0;
+    bool bFlowing = true; // called when the first byte has come
+    qint64 llLast = W32Millis();
+    while (nDone < nCount && IsOpen()) {
+        const int nHeld = static_cast<int>(qMin<qsizetype>(nCount - nDone, m_rx.size()));
+        if (nHeld > 0) {
+            memcpy(pBuffer + nDone, m_rx.constData(), nHeld);
+            m_rx.remove(0, nHeld);
+            nDone += nHeld;
+            bFlowing = true;
+            llLast = W32Millis();
+            continue;
+        }
+        const qint64 llLeftMs = llLast + nGapMs - W32Millis();
+        if (llLeftMs <= 0 || m_bLost || W32QuitRequested()) break;
+        if (!bFlowing || m_nByteUs <= 0) {
+            // The line went quiet: wake with its next byte.
+            if (!WaitForData(static_cast<int>(llLeftMs))) break;
+            continue;
+        }
+        const qint64 llSleepUs =
+            std::min({qint64(nCount - nDone) * m_nByteUs, llLeftMs * 1000, kSliceUs});
+        const timespec pause{0, static_cast<long>(llSleepUs * 1000)};
+        ::nanosleep(&pause, nullptr);
+        Drain();
+        bFlowing = !m_rx.isEmpty();
+    }
+    return nDone;
 }
 
 bool CW32Comms::ReadByte(quint8& byte, int& nRemainingMs) {
@@ -269,11 +297,11 @@ bool CW32Comms::Write(const quint8* pData, int nLength) {
         }
         if (nWritten < 0 && errno == EINTR) continue;
         if (nWritten < 0 && errno != EAGAIN) return false;
-        // Output queue full: sleep until it takes more, letting events run between slices.
+        // Output queue full: sleep until it takes more, in slices that a quit request ends.
         pollfd p{m_hFile, POLLOUT, 0};
         if (::poll(&p, 1, kWriteSliceMs) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
             return false;
-        if (!W32Wait(-1)) return false;
+        if (W32QuitRequested()) return false;
     }
     return true;
 }
@@ -285,7 +313,6 @@ bool CW32Comms::WriteByte(quint8 byte) {
 bool CW32Comms::Purge() {
     if (!IsOpen()) return false;
     m_rx.clear();
-    if (m_pNotifier && !m_bLost) m_pNotifier->setEnabled(true);
     return ::tcflush(m_hFile, TCIFLUSH) == 0;
 }
 

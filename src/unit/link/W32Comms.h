@@ -1,15 +1,12 @@
 #pragma once
 // The serial port of a Unit: a thin synchronous wrapper over one serial device (a USB bridge's
 // /dev/ttyUSBn, or a pseudo-terminal). Opened 8-N-1 raw with reads that return at once; waits
-// for data sleep in the event loop and end on a quit request.
+// for data are plain blocking waits of the calling thread that end on a quit request.
 #include "unit/link/UnitLink.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-
-class QSocketNotifier;
-class CW32Waiter;
 
 // Functions of EscapeFunction, numbered as the Windows escape codes the loaders were written for.
 enum class W32Escape {
@@ -52,6 +49,10 @@ public:
     bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) override;
     bool ReadByte(quint8& byte, int& nRemainingMs) override;
     quint8 ReadByteValue(int nTimeLimitMs);
+    // Reads up to nCount bytes that follow one another with no gap longer than nGapMs; returns
+    // how many came. While they flow it sleeps for the time the missing ones take on the wire,
+    // so a frame costs a few wake-ups rather than one per burst.
+    int ReadRun(quint8* pBuffer, int nCount, int nGapMs) override;
     bool Write(const quint8* pData, int nLength) override;
     bool WriteByte(quint8 byte);
     // Discards everything received and not yet read.
@@ -70,7 +71,6 @@ public:
 private:
     bool Configure(int nBaudrate);
     bool SetModemLines(int nBits, bool bOn);
-    void OnReadable();
     int TakeBytes(quint8* pBuffer, int nCount);
     void Drain();
     bool WaitForData(int nMs);
@@ -78,8 +78,7 @@ private:
     int m_hFile = -1;
     QString m_strDevice;
     int m_nInQueue = 0;
-    QByteArray m_rx; // received bytes taken from the device and not yet read
+    int m_nByteUs = 0; // a byte's time on the wire at the port's rate
+    QByteArray m_rx;   // received bytes taken from the device and not yet read
     bool m_bLost = false;
-    QSocketNotifier* m_pNotifier = nullptr;
-    CW32Waiter* m_pWaiter = nullptr;
 };

@@ -43,6 +43,16 @@ bool WifiLink::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) {
     return true;
 }
 
+// The whole reply is already here.
+int WifiLink::ReadRun(quint8* pBuffer, int nCount, int nGapMs) {
+    Q_UNUSED(nGapMs);
+    if (!m_wifi.IsOpen()) return 0;
+    const int nTaken = static_cast<int>(qMin<qsizetype>(qMax(nCount, 0), m_rx.size()));
+    memcpy(pBuffer, m_rx.constData(), nTaken);
+    m_rx.remove(0, nTaken);
+    return nTaken;
+}
+
 void WifiLink::Close() {
     m_wifi.CloseServer();
     m_tx.clear();

@@ -17,6 +17,7 @@ public:
     bool Purge() override;
     bool ReadByte(quint8& byte, int& nRemainingMs) override;
     bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) override;
+    int ReadRun(quint8* pBuffer, int nCount, int nGapMs) override;
     void Close() override;
 
 private:

@@ -123,6 +123,7 @@ int CUnitComms::MergeResults(const CW32DatabaseTable& rows) {
     CW32DatabaseTable fresh = W32OnMainThread([&] { return m_db.Table(TBL_RESULTS).Shape(); });
     const bool numbered = Owner().Run([&](CQ47Database& db) {
         const CQ47Database::Scope connection(db, true);
+        if (!connection.Ok()) return false;
         QSet<QString> known;
         for (int i = 0; i < count; ++i) {
             const QString id = rows.GetValue(i, QStringLiteral("ResultID")).toLower();

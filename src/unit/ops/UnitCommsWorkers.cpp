@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
 
 struct CUnitComms::SUnitRun {
     int m_nIndex = 0;
@@ -25,6 +26,8 @@ struct CUnitComms::SUnitRun {
     // another PC, -1 failed).
     std::unique_ptr<CW32Database> m_lock;
     int m_nTaken = 1;
+    bool m_bUploaded = false;    // its results are stored and erased: its configuration follows
+    bool m_bWorkListRead = true; // on a server: the work list was read again after the merges
 };
 
 namespace {
@@ -81,8 +84,20 @@ void CUnitComms::SynchroniseBatch(QList<SUnitRun*>& batch) {
     const auto arrive = [&] {
         QMutexLocker lock(&mutex);
         if (++arrived < batch.size()) return;
-        for (SUnitRun* unit : std::as_const(batch))
+        // Other PCs merge meanwhile: the work list is read again after this batch's merges, so
+        // a sample that another PC's Unit tested and stored by then is not sent. Only when a
+        // Unit goes on to its configuration.
+        const bool configures = std::any_of(batch.cbegin(), batch.cend(),
+                                            [](const SUnitRun* unit) { return unit->m_bUploaded; });
+        const bool read = !m_db.OnServer() || !configures || W32OnMainThread([this] {
+            const bool ok = m_db.ReReadTable(m_db.Table(TBL_WORKLIST));
+            if (m_onTableSaved) m_onTableSaved(TBL_WORKLIST);
+            return ok;
+        });
+        for (SUnitRun* unit : std::as_const(batch)) {
+            unit->m_bWorkListRead = read;
             unit->m_go.release();
+        }
     };
     // The tables are read again once for the whole batch, before any worker holds a row of them.
     if (m_db.OnServer())
@@ -113,10 +128,14 @@ void CUnitComms::RunUnit(SUnitRun& unit, const std::function<void()>& arrived) {
     {
         CUnitComms session(*this, unit.m_nIndex, progress);
         const UploadStep step = session.SyncUpload(unit.m_nTaken);
+        unit.m_bUploaded = step == UploadStep::Uploaded;
         arrived();
         unit.m_go.acquire();
-        ok = step == UploadStep::Skipped ||
-             (step == UploadStep::Uploaded && !W32QuitRequested() && session.SyncConfigure());
+        if (step == UploadStep::Uploaded && !unit.m_bWorkListRead)
+            session.ReportFailure(
+                session.DatabaseFailure(QStringLiteral("Failed to read the sample work list.")));
+        ok = step == UploadStep::Skipped || (step == UploadStep::Uploaded && unit.m_bWorkListRead &&
+                                             !W32QuitRequested() && session.SyncConfigure());
         if (ok && step == UploadStep::Uploaded) progress.SetLine(1, QStringLiteral("Complete"));
         if (!ok && (step == UploadStep::Uploaded || step == UploadStep::FailedAfterOpen))
             session.ReportEvent(QStringLiteral("Failed to fully synchronise"));

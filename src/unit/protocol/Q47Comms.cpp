@@ -41,6 +41,10 @@ bool CQ47Comms::ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs) {
     return m_link && m_link->ReadBytes(pBuffer, nCount, nRemainingMs);
 }
 
+int CQ47Comms::ReadRun(quint8* pBuffer, int nCount, int nGapMs) {
+    return m_link ? m_link->ReadRun(pBuffer, nCount, nGapMs) : 0;
+}
+
 bool CQ47Comms::SendCommand(quint16 wType, quint8* pFrame, quint16 wRequestSize, quint16 wReplySize,
                             int nTimeout, int nAttempts) {
     if (!pFrame || wRequestSize > kQ47MaxPayload || wReplySize > kQ47MaxPayload) return false;
@@ -63,18 +67,14 @@ bool CQ47Comms::SendCommand(quint16 wType, quint8* pFrame, quint16 wRequestSize,
         if (nTimeout == 0) return true;
 
         int nBudget = nTimeout * 1000;
-        quint8 sum = kQ47ChecksumSeed;
         int nReceived = 0;
-        while (nReceived < nExpected) {
-            quint8 byte = 0;
-            if (!ReadByte(byte, nBudget)) break;
-            if (nReceived == 0 && byte != kQ47SyncFirst) continue; // hunting for a frame
-            pFrame[nReceived] = byte;
-            if (nReceived >= kQ47HeaderSize) sum = static_cast<quint8>(sum + byte);
-            nBudget = kQ47ByteBudgetMs;
-            ++nReceived;
-        }
+        quint8 byte = 0;
+        while (nReceived == 0 && ReadByte(byte, nBudget))
+            if (byte == kQ47SyncFirst) pFrame[nReceived++] = byte; // hunting for a frame
+        // The rest follows, each byte within its budget of the one before.
+        if (nReceived == 1) nReceived += ReadRun(pFrame + 1, nExpected - 1, kQ47ByteBudgetMs);
         if (nReceived == nExpected) {
+            const quint8 sum = Q47Checksum(pFrame + kQ47HeaderSize, nExpected - kQ47HeaderSize);
             const quint16 wReplyType = Q47Get16(pFrame + kQ47OffType);
             const quint16 wSize = Q47Get16(pFrame + kQ47OffSize);
             if ((wReplyType & 0xFF00) == 0xFF00) {

@@ -42,6 +42,8 @@ public:
     bool Purge();
     bool ReadByte(quint8& byte, int& nRemainingMs);
     bool ReadBytes(quint8* pBuffer, int nCount, int& nRemainingMs);
+    // Up to nCount bytes with no gap longer than nGapMs between two of them; how many came.
+    int ReadRun(quint8* pBuffer, int nCount, int nGapMs);
 
     // One exchange over a kQ47FrameSize buffer: the request payload from offset 8 goes out with
     // its header; on true the buffer holds the reply frame. nTimeout 0 reads no reply.

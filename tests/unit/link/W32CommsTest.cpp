@@ -3,6 +3,7 @@
 #include "common/TempDir.h"
 #include "platform/W32Wait.h"
 #include "unit/link/W32CP2102.h"
+#include "unit/support/OffThread.h"
 #include "unit/support/PtyPeer.h"
 #include "unit/support/QtPrint.h"
 #include "unit/support/TestWait.h"
@@ -100,13 +101,13 @@ TEST_F(SerialPort, WaitsForBytesThatComeLaterAndSpendsPartOfTheBudget) {
     m_peer.SendPaced("abcdefgh", 3, 60);
     quint8 buffer[8] = {};
     int nBudget = 5000;
-    ASSERT_TRUE(m_port.ReadBytes(buffer, 8, nBudget));
+    ASSERT_TRUE(OffThread([&] { return m_port.ReadBytes(buffer, 8, nBudget); }));
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(buffer), 8), "abcdefgh");
     EXPECT_GT(nBudget, 0);
     EXPECT_LT(nBudget, 5000);
-    EXPECT_EQ(m_port.ReadByteValue(50), 0); // nothing more: 0
+    EXPECT_EQ(OffThread([&] { return m_port.ReadByteValue(50); }), 0); // nothing more: 0
     m_peer.SendAfter(30, "\x7F");
-    EXPECT_EQ(m_port.ReadByteValue(3000), 0x7F);
+    EXPECT_EQ(OffThread([&] { return m_port.ReadByteValue(3000); }), 0x7F);
 }
 
 TEST_F(SerialPort, PurgeDiscardsWhatWasReceived) {
@@ -124,7 +125,7 @@ TEST_F(SerialPort, QuitRequestEndsTheWait) {
     QTimer::singleShot(50, [] { W32RequestQuit(); });
     quint8 byte = 0;
     int nBudget = 20000;
-    EXPECT_FALSE(m_port.ReadByte(byte, nBudget));
+    EXPECT_FALSE(OffThread([&] { return m_port.ReadByte(byte, nBudget); }));
     EXPECT_GT(nBudget, 0); // it did not sit out the budget
 }
 
@@ -132,8 +133,8 @@ TEST_F(SerialPort, LostDeviceEndsTheWait) {
     QTimer::singleShot(50, [this] { m_peer.HangUp(); });
     quint8 byte = 0;
     int nBudget = 20000;
-    EXPECT_FALSE(m_port.ReadByte(byte, nBudget));
-    EXPECT_FALSE(m_port.ReadByte(byte, nBudget));
+    EXPECT_FALSE(OffThread([&] { return m_port.ReadByte(byte, nBudget); }));
+    EXPECT_FALSE(OffThread([&] { return m_port.ReadByte(byte, nBudget); }));
 }
 
 TEST_F(SerialPort, IsExclusiveUntilClosed) {

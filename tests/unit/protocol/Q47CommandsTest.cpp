@@ -3,6 +3,7 @@
 #include "platform/W32Trace.h"
 #include "unit/link/W32Comms.h"
 #include "unit/protocol/Q47Comms.h"
+#include "unit/support/OffThread.h"
 #include "unit/support/PtyPeer.h"
 #include "unit/support/QtPrint.h"
 
@@ -69,7 +70,7 @@ TEST_F(Commands, ScreenshotDecodesTheStreamIntoTheVisibleRows) {
     m_peer.m_onRequest = [&](const QByteArray&) { m_peer.SendPaced(stream, 4096, 20); };
     RecordingProgress progress;
     QImage image;
-    ASSERT_TRUE(m_unit.Screenshot(image, &progress, 1));
+    ASSERT_TRUE(OffThread([&] { return m_unit.Screenshot(image, &progress, 1); }));
     EXPECT_EQ(RequestPayload(), Hex("34 00 0000 00000000"));
     EXPECT_EQ(m_peer.m_requests[0].mid(2, 2), Hex("0107"));
     ASSERT_EQ(image.size(), QSize(320, 232));
@@ -88,16 +89,16 @@ TEST_F(Commands, ScreenshotFailsWhenTheStreamEndsEarly) {
     const QByteArray stream = ScreenStream().chopped(2);
     m_peer.m_onRequest = [&](const QByteArray&) { m_peer.Send(stream); };
     QImage image;
-    EXPECT_FALSE(m_unit.Screenshot(image));
+    EXPECT_FALSE(OffThread([&] { return m_unit.Screenshot(image); }));
     m_peer.m_onRequest = [&](const QByteArray&) { m_peer.Send(stream.left(1000)); };
-    EXPECT_FALSE(m_unit.Screenshot(image)); // palette short
+    EXPECT_FALSE(OffThread([&] { return m_unit.Screenshot(image); })); // palette short
 }
 
 TEST_F(Commands, BarcodeSendsAtMostFiftyCharactersNulTerminated) {
     Reply(Hex("02"));
     const QString strLong = QString(60, 'B').replace(0, 3, "A12");
     quint8 outcome = 0xFF;
-    ASSERT_TRUE(m_unit.SendBarcode(strLong, outcome));
+    ASSERT_TRUE(OffThread([&] { return m_unit.SendBarcode(strLong, outcome); }));
     EXPECT_EQ(outcome, 2);
     QByteArray expected(52, '\0');
     expected.replace(1, 50, strLong.left(50).toLatin1());
@@ -110,17 +111,20 @@ TEST_F(Commands, BarcodeSendsAtMostFiftyCharactersNulTerminated) {
 TEST_F(Commands, ReaderImageCopiesAtMost64BytesAndNeedsAcceptance) {
     QByteArray data(100, '\x33');
     Reply(Hex("01"));
-    ASSERT_TRUE(
-        m_unit.ReaderImage(3, 0x0140, reinterpret_cast<const quint8*>(data.constData()), 100));
+    ASSERT_TRUE(OffThread([&] {
+        return m_unit.ReaderImage(3, 0x0140, reinterpret_cast<const quint8*>(data.constData()),
+                                  100);
+    }));
     EXPECT_EQ(RequestPayload(), Hex("03 4001 40") + QByteArray(64, '\x33'));
     Reply(Hex("00"));
-    EXPECT_FALSE(m_unit.ReaderImage(0, 0, nullptr, 0));
+    EXPECT_FALSE(OffThread([&] { return m_unit.ReaderImage(0, 0, nullptr, 0); }));
     EXPECT_EQ(RequestPayload(1), QByteArray(68, '\0'));
 }
 
 TEST_F(Commands, SetTimeSendsTheClockAndFormats) {
     Reply({});
-    ASSERT_TRUE(m_unit.SetTime(-1, 2, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59))));
+    ASSERT_TRUE(OffThread(
+        [&] { return m_unit.SetTime(-1, 2, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59))); }));
     EXPECT_EQ(RequestPayload(), Hex("0E 07 05 03 18 FF 02"));
 }
 
@@ -139,7 +143,8 @@ TEST_F(Commands, WifiConfigChecksStatusAndLength) {
     int nLength = 2;
     quint32 dwValue = 0;
     Reply(reply(1, 300));
-    ASSERT_TRUE(m_unit.WifiConfig(5, 0x01020304, data, nLength, sizeof data, 4, &dwValue));
+    ASSERT_TRUE(OffThread(
+        [&] { return m_unit.WifiConfig(5, 0x01020304, data, nLength, sizeof data, 4, &dwValue); }));
     EXPECT_EQ(nLength, 300);
     EXPECT_EQ(dwValue, 0x12345678u);
     EXPECT_EQ(data[299], quint8(299));
@@ -151,10 +156,10 @@ TEST_F(Commands, WifiConfigChecksStatusAndLength) {
     nLength = 0;
     data[0] = 0x5C;
     Reply(reply(1, 300)); // more than the caller can take: not copied
-    EXPECT_FALSE(m_unit.WifiConfig(4, 0, data, nLength, 256, 1));
+    EXPECT_FALSE(OffThread([&] { return m_unit.WifiConfig(4, 0, data, nLength, 256, 1); }));
     EXPECT_EQ(data[0], 0x5C);
     Reply(reply(0, 10)); // the module failed
-    EXPECT_FALSE(m_unit.WifiConfig(4, 0, data, nLength, 512, 1));
+    EXPECT_FALSE(OffThread([&] { return m_unit.WifiConfig(4, 0, data, nLength, 512, 1); }));
     EXPECT_EQ(data[0], 0x5C);
 }
 
@@ -163,8 +168,10 @@ TEST_F(Commands, WifiImageRegionSkipsEmptyBlocks) {
     region.replace(512, 512, QByteArray(512, '\xFF'));
     const QByteArray check(32, '\x77');
     Reply(Hex("01"));
-    ASSERT_TRUE(m_unit.WifiImageRegion(1, 0x8000, region,
-                                       reinterpret_cast<const quint8*>(check.constData())));
+    ASSERT_TRUE(OffThread([&] {
+        return m_unit.WifiImageRegion(1, 0x8000, region,
+                                      reinterpret_cast<const quint8*>(check.constData()));
+    }));
     ASSERT_EQ(m_peer.m_requests.size(), 4);
     EXPECT_EQ(RequestPayload(0), Hex("02 00800000 00060000") + QByteArray(512, '\0'));
     EXPECT_EQ(RequestPayload(1), Hex("03 00000000 00020000") + QByteArray(512, '\x10'));
@@ -173,7 +180,9 @@ TEST_F(Commands, WifiImageRegionSkipsEmptyBlocks) {
     EXPECT_TRUE(m_traces.contains("Region 1 Block 1 EMPTY 512\n"));
 
     Reply(Hex("00")); // refused at the start
-    EXPECT_FALSE(m_unit.WifiImageRegion(1, 0x8000, region,
-                                        reinterpret_cast<const quint8*>(check.constData())));
+    EXPECT_FALSE(OffThread([&] {
+        return m_unit.WifiImageRegion(1, 0x8000, region,
+                                      reinterpret_cast<const quint8*>(check.constData()));
+    }));
     EXPECT_EQ(m_peer.m_requests.size(), 5);
 }

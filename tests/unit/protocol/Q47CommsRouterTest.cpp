@@ -7,6 +7,7 @@
 #include "unit/link/W32CP2102.h"
 #include "unit/link/W32Comms.h"
 #include "unit/support/HttpPeer.h"
+#include "unit/support/OffThread.h"
 #include "unit/support/PtyPeer.h"
 #include "unit/support/QtPrint.h"
 
@@ -94,14 +95,14 @@ TEST_F(Router, RoutesExchangesByKind) {
     ASSERT_TRUE(router.OpenDevice({0, "KA-ROVA/000042", {}}));
     ASSERT_NE(router.SerialPort(), nullptr);
     EXPECT_EQ(router.SerialPort()->DevicePath(), m_pty.SlavePath());
-    ASSERT_TRUE(router.Identify(&dwSerial));
+    ASSERT_TRUE(OffThread([&] { return router.Identify(&dwSerial); }));
     EXPECT_EQ(dwSerial, 42u);
     EXPECT_EQ(m_pty.m_requests, QList<QByteArray>{Hex("5AA5 0000 0000 55AA")});
 
     ASSERT_TRUE(router.OpenDevice({1, "KA-ROVA/000042", m_http.Address()}));
     EXPECT_EQ(router.SerialPort(), nullptr); // the serial port was closed first
     dwSerial = 0;
-    ASSERT_TRUE(router.Identify(&dwSerial));
+    ASSERT_TRUE(OffThread([&] { return router.Identify(&dwSerial); }));
     EXPECT_EQ(dwSerial, 42u);
     ASSERT_EQ(m_http.m_requests.size(), 1);
     EXPECT_EQ(m_http.m_requests[0].m_strPath, "/post?timeout=2");
@@ -116,7 +117,7 @@ TEST_F(Router, EveryTransportFailsAfterCloseDevice) {
     for (const CQ47CommsDevice& device : devices) {
         CQ47CommsRouter router;
         ASSERT_TRUE(router.OpenDevice(device)) << device.m_nKind;
-        ASSERT_TRUE(router.Identify());
+        ASSERT_TRUE(OffThread([&] { return router.Identify(); }));
         router.CloseDevice();
         EXPECT_EQ(router.OpenedDevice().m_nKind, -1);
         const quint8 frame[8] = {0x5A, 0xA5, 0, 0, 0, 0, 0x55, 0xAA};
@@ -127,7 +128,7 @@ TEST_F(Router, EveryTransportFailsAfterCloseDevice) {
         EXPECT_FALSE(router.Purge()) << device.m_nKind;
         EXPECT_FALSE(router.ReadByte(buffer[0], nBudget)) << device.m_nKind;
         EXPECT_FALSE(router.ReadBytes(buffer, 0, nBudget)) << device.m_nKind;
-        EXPECT_FALSE(router.Identify()) << device.m_nKind;
+        EXPECT_FALSE(OffThread([&] { return router.Identify(); })) << device.m_nKind;
     }
     EXPECT_EQ(m_pty.m_requests.size(), 1); // nothing went out after closing
     EXPECT_EQ(m_http.m_requests.size(), 1);
@@ -155,7 +156,7 @@ TEST_F(Router, WifiExchangeResendsAtOnceWhenThePostFails) {
     CQ47CommsRouter router;
     ASSERT_TRUE(router.OpenDevice({1, "KA-ROVA/000042", m_http.Address()}));
     quint8 frame[kQ47FrameSize] = {};
-    EXPECT_FALSE(router.SendCommand(0x0000, frame, 0, 8, 11, 3));
+    EXPECT_FALSE(OffThread([&] { return router.SendCommand(0x0000, frame, 0, 8, 11, 3); }));
     EXPECT_EQ(m_http.m_requests.size(), 3);
     EXPECT_EQ(m_traces.filter("CQ47Comms::SendCommand").join(""),
               "CQ47Comms::SendCommand (Resend = 1 : 0/16)\n"
@@ -172,6 +173,6 @@ TEST_F(Router, FireAndForgetNeedsNoUnitOverWifi) {
     ASSERT_TRUE(router.OpenDevice({1, "KA-ROVA/000042", strAddress}));
     quint8 frame[kQ47FrameSize] = {};
     frame[8] = 0xEE;
-    EXPECT_TRUE(router.SendCommand(0x0701, frame, 8, 0, 0, 3));
+    EXPECT_TRUE(OffThread([&] { return router.SendCommand(0x0701, frame, 8, 0, 0, 3); }));
     EXPECT_EQ(frame[8], 0xEE); // nothing read into it
 }

@@ -3,6 +3,7 @@
 #include "unit/protocol/Q47Comms.h"
 #include "platform/W32Trace.h"
 #include "unit/link/W32Comms.h"
+#include "unit/support/OffThread.h"
 #include "unit/support/PtyPeer.h"
 #include "unit/support/QtPrint.h"
 #include "unit/support/TestWait.h"
@@ -46,12 +47,12 @@ TEST_F(Exchange, RequestFramesCarryBothChecksums) {
     AnswerAlways(TestFrame(0x0000, Hex("0000 40E20100 6A00")));
     quint32 dwSerial = 0;
     quint16 wFirmware = 0;
-    ASSERT_TRUE(m_unit.Identify(&dwSerial, &wFirmware));
+    ASSERT_TRUE(OffThread([&] { return m_unit.Identify(&dwSerial, &wFirmware); }));
     EXPECT_EQ(dwSerial, 123456u);
     EXPECT_EQ(wFirmware, 106);
 
     AnswerAlways(TestFrame(0x0001, {}));
-    ASSERT_TRUE(m_unit.PcLink(true));
+    ASSERT_TRUE(OffThread([&] { return m_unit.PcLink(true); }));
     ASSERT_EQ(m_peer.m_requests.size(), 2);
     EXPECT_EQ(m_peer.m_requests[0], Hex("5AA5 0000 0000 55AA"));
     EXPECT_EQ(m_peer.m_requests[1], Hex("5AA5 0100 0100 56AD 01"));
@@ -72,7 +73,7 @@ TEST_F(Exchange, ZeroSizeReplyIsAHeaderWhoseSizeAndSumAreChecked) {
     for (const Case& c : cases) {
         m_traces.clear();
         AnswerAlways(c.reply);
-        EXPECT_EQ(m_unit.SendCommand(0x0200, m_frame, 0, 0, 2, 1), c.ok);
+        EXPECT_EQ(OffThread([&] { return m_unit.SendCommand(0x0200, m_frame, 0, 0, 2, 1); }), c.ok);
         if (c.ok) {
             EXPECT_TRUE(Traces().isEmpty());
         } else {
@@ -85,14 +86,14 @@ TEST_F(Exchange, ZeroSizeReplyIsAHeaderWhoseSizeAndSumAreChecked) {
 TEST_F(Exchange, NoiseBeforeTheFrameIsSkippedAndSyncBytesInThePayloadKept) {
     const QByteArray payload = Hex("5A5A A55A 0000 0000");
     AnswerAlways(Hex("00 11 A5 FF") + TestFrame(0x0000, payload));
-    ASSERT_TRUE(m_unit.SendCommand(0x0000, m_frame, 0, 8, 2, 3));
+    ASSERT_TRUE(OffThread([&] { return m_unit.SendCommand(0x0000, m_frame, 0, 8, 2, 3); }));
     EXPECT_EQ(Payload(m_frame, 8), payload);
     EXPECT_EQ(m_peer.m_requests.size(), 1);
 }
 
 TEST_F(Exchange, ErrorReplyEndsAtOnceWithoutResend) {
     AnswerAlways(TestFrame(0xFF07, QByteArray(8, '\0')));
-    EXPECT_FALSE(m_unit.Identify());
+    EXPECT_FALSE(OffThread([&] { return m_unit.Identify(); }));
     EXPECT_EQ(Traces(), QStringList({"CQ47Comms::SendCommand (TYPE error=7)\n"}));
     EXPECT_EQ(m_peer.m_requests.size(), 1);
 }
@@ -100,7 +101,7 @@ TEST_F(Exchange, ErrorReplyEndsAtOnceWithoutResend) {
 TEST_F(Exchange, ReplyOneByteShortIsResentAndFailsAfterTheLastAttempt) {
     AnswerAlways(TestFrame(0x0301, QByteArray(kQ47ProtocolSize, '\x11')).chopped(1));
     quint8 record[kQ47ProtocolSize];
-    EXPECT_FALSE(m_unit.ReadProtocolById(9, record));
+    EXPECT_FALSE(OffThread([&] { return m_unit.ReadProtocolById(9, record); }));
     EXPECT_EQ(Traces(), QStringList({"CQ47Comms::SendCommand (Resend = 1 : 774/775)\n",
                                      "CQ47Comms::SendCommand (Resend = 2 : 774/775)\n",
                                      "CQ47Comms::SendCommand (Resend = 3 : 774/775)\n"}));
@@ -115,7 +116,7 @@ TEST_F(Exchange, BadReplyIsResentWithTheSameRequest) {
     bad[20] = '\x23'; // payload no longer matches DSUM
     Answer([&](int n, const QByteArray&) { return n == 1 ? bad : good; });
     quint8 record[kQ47ResultSize];
-    ASSERT_TRUE(m_unit.ReadResult(1, record));
+    ASSERT_TRUE(OffThread([&] { return m_unit.ReadResult(1, record); }));
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(record), kQ47ResultSize),
               QByteArray(kQ47ResultSize, '\x22'));
     EXPECT_EQ(Traces(), QStringList({"CQ47Comms::SendCommand (DSUM error:0034!=0033)\n",
@@ -128,7 +129,7 @@ TEST_F(Exchange, TimeoutZeroSendsAndReadsNothing) {
     AnswerAlways(TestFrame(0x0701, Hex("01020304")));
     m_frame[8] = 52;
     m_frame[kQ47FrameSize - 1] = 0xEE;
-    ASSERT_TRUE(m_unit.SendCommand(0x0701, m_frame, 8, 4, 0, 3));
+    ASSERT_TRUE(OffThread([&] { return m_unit.SendCommand(0x0701, m_frame, 8, 4, 0, 3); }));
     EXPECT_EQ(m_frame[0], 0); // the caller's buffer is left as it was
     EXPECT_EQ(m_frame[kQ47FrameSize - 1], 0xEE);
     EXPECT_TRUE(WaitUntil([&] { return m_peer.m_requests.size() == 1; }));
@@ -143,8 +144,8 @@ TEST_F(Exchange, FirstByteMayTakeTheTimeoutTheRestOneSecondEach) {
             m_peer.SendAfter(1300, reply.mid(9));
         }
     };
-    EXPECT_TRUE(m_unit.SendCommand(0x0000, m_frame, 0, 8, 2, 1));
-    EXPECT_FALSE(m_unit.SendCommand(0x0000, m_frame, 0, 8, 2, 1));
+    EXPECT_TRUE(OffThread([&] { return m_unit.SendCommand(0x0000, m_frame, 0, 8, 2, 1); }));
+    EXPECT_FALSE(OffThread([&] { return m_unit.SendCommand(0x0000, m_frame, 0, 8, 2, 1); }));
     EXPECT_EQ(Traces(), QStringList({"CQ47Comms::SendCommand (Resend = 1 : 9/16)\n"}));
 }
 
@@ -154,13 +155,13 @@ TEST_F(Exchange, NoiseUsesUpTheFirstByteBudget) {
             m_peer.SendAfter(i * 300, "\x01");
         m_peer.SendAfter(1400, TestFrame(0x0000, QByteArray(8, '\0')));
     };
-    EXPECT_FALSE(m_unit.SendCommand(0x0000, m_frame, 0, 8, 1, 1));
+    EXPECT_FALSE(OffThread([&] { return m_unit.SendCommand(0x0000, m_frame, 0, 8, 1, 1); }));
     EXPECT_EQ(Traces(), QStringList({"CQ47Comms::SendCommand (Resend = 1 : 0/16)\n"}));
 }
 
 TEST_F(Exchange, RejectsSizesBeyondTheFrame) {
-    EXPECT_FALSE(m_unit.SendCommand(0x0303, m_frame, 770, 0, 2, 3));
-    EXPECT_FALSE(m_unit.SendCommand(0x0301, m_frame, 4, 770, 2, 3));
-    EXPECT_FALSE(m_unit.SendCommand(0x0000, nullptr, 0, 8, 2, 3));
+    EXPECT_FALSE(OffThread([&] { return m_unit.SendCommand(0x0303, m_frame, 770, 0, 2, 3); }));
+    EXPECT_FALSE(OffThread([&] { return m_unit.SendCommand(0x0301, m_frame, 4, 770, 2, 3); }));
+    EXPECT_FALSE(OffThread([&] { return m_unit.SendCommand(0x0000, nullptr, 0, 8, 2, 3); }));
     EXPECT_TRUE(m_peer.m_raw.isEmpty());
 }

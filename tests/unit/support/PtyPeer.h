@@ -1,8 +1,8 @@
 #pragma once
 // The far end of a real pseudo-terminal, driven from the test's own event loop: it collects the
 // request frames the code under test writes to the slave and answers them as the test says,
-// at once, later, or in pieces. Waits of the code under test run the event loop, so the peer
-// answers while they wait.
+// at once, later, or in pieces. The code under test waits on a thread of its own (OffThread)
+// while the test's loop turns, so the peer answers meanwhile.
 #include "RawPty.h"
 
 #include <QByteArray>
