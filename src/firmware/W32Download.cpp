@@ -140,6 +140,8 @@ QString CW32Download::Download(CW32Comms& port, int nCrystalKHz, bool bSecure) {
     default:
         result = DeviceMismatch();
     }
+    // A dialogue cut short by a stop request says where it stopped, whatever the part.
+    if (!result.isNull() && Stopping()) result = Aborted();
     if (!result.isNull()) {
         UpdateStatus(QStringLiteral("Downloading failed!"));
         return result;

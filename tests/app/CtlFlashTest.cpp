@@ -140,25 +140,34 @@ TEST_F(CtlFlashTest, PortThatCannotOpenSaysWhy) {
 // written, the run ends saying who stopped it and in which stage, and the exit status says it
 // failed.
 TEST_F(CtlFlashTest, CtrlCAbortsTheDownload) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        m_strOut.clear();
-        CBootSim sim;
-        ASSERT_TRUE(sim.Start("LPC1788", {"--pace", "57600"})) << qPrintable(sim.Error());
-        StartProcess({"--device", "LPC1788", "--port", sim.Port(), Image(), "--no-reset-lines"});
-        ASSERT_TRUE(m_process.waitForStarted());
-        while (!m_strOut.contains("Downloading new firmware...") &&
-               m_process.state() == QProcess::Running && m_process.waitForReadyRead(20000))
-            m_strOut += QString::fromUtf8(m_process.readAllStandardOutput());
-        ASSERT_TRUE(m_strOut.contains("Downloading new firmware...")) << qPrintable(m_strOut);
-        ::kill(pid_t(m_process.processId()), signal);
-        EXPECT_EQ(Finish(), 1) << qPrintable(m_strOut + m_strErr);
-        EXPECT_TRUE(m_strOut.contains(
-            "FAILED: Download aborted by user at \"Downloading new firmware...\""))
-            << qPrintable(m_strOut);
-        ASSERT_TRUE(sim.Dump());
-        EXPECT_FALSE(sim.Log().contains("C 0 4096")) << qPrintable(sim.Log().join('\n'));
-    }
+    struct Case {
+        const char* stage;
+        QStringList sim;
+    };
+    // While the part is written, and while a part that never answers is still being reached.
+    const Case cases[] = {{"Downloading new firmware...", {"--pace", "57600"}},
+                          {"Initiating download...", {"--fault", "silent"}}};
+    for (const Case& c : cases)
+        for (const int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(c.stage) + " " + std::to_string(signal));
+            m_strOut.clear();
+            CBootSim sim;
+            ASSERT_TRUE(sim.Start("LPC1788", c.sim)) << qPrintable(sim.Error());
+            StartProcess(
+                {"--device", "LPC1788", "--port", sim.Port(), Image(), "--no-reset-lines"});
+            ASSERT_TRUE(m_process.waitForStarted());
+            while (!m_strOut.contains(c.stage) && m_process.state() == QProcess::Running &&
+                   m_process.waitForReadyRead(20000))
+                m_strOut += QString::fromUtf8(m_process.readAllStandardOutput());
+            ASSERT_TRUE(m_strOut.contains(c.stage)) << qPrintable(m_strOut);
+            ::kill(pid_t(m_process.processId()), signal);
+            EXPECT_EQ(Finish(), 1) << qPrintable(m_strOut + m_strErr);
+            EXPECT_TRUE(m_strOut.contains(
+                QStringLiteral("FAILED: Download aborted by user at \"%1\"").arg(c.stage)))
+                << qPrintable(m_strOut);
+            ASSERT_TRUE(sim.Dump());
+            EXPECT_FALSE(sim.Log().contains("C 0 4096")) << qPrintable(sim.Log().join('\n'));
+        }
 }
 
 // Each download, programmed or not, is in the audit trail of the data folder's database with
